@@ -1,0 +1,14 @@
+// Base64: standard alphabet, '=' padding, no line breaks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+std::string base64Encode(const unsigned char* data, size_t len);
+std::string base64Encode(const std::vector<unsigned char>& data);
+// Garbage (a character outside the alphabet, bad padding or length) gives zero bytes.
+std::vector<unsigned char> base64Decode(const std::string& text);
+
+}  // namespace engine

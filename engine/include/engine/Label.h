@@ -1,0 +1,67 @@
+// Text labels: TTF fonts, the system font, and char-map (bitmap number) sheets.
+#pragma once
+
+#include <string>
+
+#include "engine/Node.h"
+
+namespace engine {
+
+class Texture;
+
+class Label : public Node {
+public:
+    // A missing font falls back to an installed font covering Japanese.
+    static Label* createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                                const Size& dimensions = Size::ZERO,
+                                TextHAlignment h = TextHAlignment::LEFT,
+                                TextVAlignment v = TextVAlignment::TOP);
+    static Label* createWithSystemFont(const std::string& text, const std::string& fontName,
+                                       float fontSize, const Size& dimensions = Size::ZERO,
+                                       TextHAlignment h = TextHAlignment::LEFT,
+                                       TextVAlignment v = TextVAlignment::TOP);
+    // Cells of cellW x cellH in the sheet, the first cell showing startChar.
+    // Characters outside the sheet are skipped.
+    static Label* createWithCharMap(const std::string& text, const std::string& sheetFile, int cellW,
+                                    int cellH, int startChar);
+    ~Label() override;
+
+    // Setting the text already shown does nothing.
+    void setString(const std::string& text);
+    const std::string& getString() const { return text_; }
+    void setTextColor(const Color4B& c);
+    void setDimensions(float w, float h);
+    const Size& getDimensions() const { return dimensions_; }
+    void setAlignment(TextHAlignment h);
+    void setAlignment(TextHAlignment h, TextVAlignment v);
+    void setHorizontalAlignment(TextHAlignment h) { setAlignment(h, vAlign_); }
+    void setVerticalAlignment(TextVAlignment v) { setAlignment(hAlign_, v); }
+    float getFontSize() const { return fontSize_; }
+    void setFontSize(float size);
+    bool isCharMap() const { return charMap_; }
+    // Increments each time the text layout is redone (tests check no-op updates).
+    uint64_t getLayoutCount() const { return layoutCount_; }
+
+    void draw(Renderer& renderer, const Affine& transform) override;
+
+protected:
+    Label() = default;
+    void relayout();  // measures, sets the content size; rasterizes lazily at draw
+
+    std::string text_;
+    std::string fontFile_;
+    float fontSize_ = 12.f;
+    Size dimensions_;
+    TextHAlignment hAlign_ = TextHAlignment::LEFT;
+    TextVAlignment vAlign_ = TextVAlignment::TOP;
+    Color4B textColor_ = Color4B::WHITE;
+    bool charMap_ = false;
+    bool system_ = false;
+    int cellW_ = 0, cellH_ = 0, startChar_ = 0;
+    Texture* sheet_ = nullptr;   // char map sheet, retained
+    Texture* raster_ = nullptr;  // rendered text, retained; rebuilt when stale
+    bool rasterStale_ = true;
+    uint64_t layoutCount_ = 0;
+};
+
+}  // namespace engine

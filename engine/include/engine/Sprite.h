@@ -1,0 +1,90 @@
+// Textures, the texture cache and sprites.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Node.h"
+
+namespace engine {
+
+// A picture in memory. Pixels are RGBA8 rows, bottom row last (as loaded).
+// A placeholder texture stands for a picture that could not be loaded.
+class Texture : public Ref {
+public:
+    static Texture* createFromFile(const std::string& fullPath);  // placeholder on failure
+    static Texture* createPlaceholder(const std::string& name, int w = 64, int h = 64);
+    static Texture* createBlank(int w, int h);  // transparent, e.g. render targets
+    bool init() { return true; }
+    int getPixelsWide() const { return width_; }
+    int getPixelsHigh() const { return height_; }
+    Size getContentSize() const { return Size(static_cast<float>(width_), static_cast<float>(height_)); }
+    const std::string& getName() const { return name_; }
+    bool isPlaceholder() const { return placeholder_; }
+    std::vector<uint32_t>& pixels() { return pixels_; }
+    const std::vector<uint32_t>& pixels() const { return pixels_; }
+    // Bumped whenever pixels change, so renderers re-upload.
+    uint64_t getRevision() const { return revision_; }
+    void touchRevision() { ++revision_; }
+    // Renderer-owned handle (e.g. SDL_Texture), released with the texture.
+    void* rendererHandle = nullptr;
+    uint64_t rendererRevision = 0;
+    std::function<void(void*)> releaseHandle;
+    ~Texture() override;
+
+private:
+    Texture() = default;
+    int width_ = 0, height_ = 0;
+    std::string name_;
+    bool placeholder_ = false;
+    std::vector<uint32_t> pixels_;
+    uint64_t revision_ = 1;
+};
+
+class TextureCache {
+public:
+    static TextureCache& instance();
+    // Resolves the path through the search paths; never null (placeholder, logged once).
+    Texture* addImage(const std::string& path);
+    void removeUnusedTextures();
+    void removeTextureForKey(const std::string& path);
+    void removeAll();
+    size_t size() const { return textures_.size(); }
+
+private:
+    std::unordered_map<std::string, RefPtr<Texture>> textures_;
+};
+
+class Sprite : public Node {
+public:
+    static Sprite* create();
+    static Sprite* create(const std::string& path);
+    static Sprite* createWithTexture(Texture* texture);
+    bool init() override;
+    bool initWithFile(const std::string& path);
+    bool initWithTexture(Texture* texture);
+    ~Sprite() override;
+
+    // Swaps the picture at run time; the content size follows.
+    void setTexture(const std::string& path);
+    void setTexture(Texture* texture);
+    Texture* getTexture() const { return texture_; }
+    void setFlippedX(bool f) { flippedX_ = f; }
+    void setFlippedY(bool f) { flippedY_ = f; }
+    bool isFlippedX() const { return flippedX_; }
+    bool isFlippedY() const { return flippedY_; }
+    // Additive blending (glows, flashes).
+    void setAdditive(bool on) { additive_ = on; }
+    bool isAdditive() const { return additive_; }
+
+    void draw(Renderer& renderer, const Affine& transform) override;
+
+protected:
+    Texture* texture_ = nullptr;  // retained
+    bool flippedX_ = false, flippedY_ = false, additive_ = false;
+};
+
+}  // namespace engine
