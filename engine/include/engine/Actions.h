@@ -34,6 +34,9 @@ protected:
     Action() = default;
     Node* target_ = nullptr;  // not retained: the node owns its actions
     int tag_ = -1;
+    // Bumped by every start: a chain stepping a child notices when the child's
+    // callback stopped or restarted the chain itself.
+    uint32_t runId_ = 0;
 };
 
 // An action with a duration; update(t) receives the progress 0..1.
@@ -45,6 +48,9 @@ public:
     bool isDone() const override;
     // Progress 0..1 (eased actions feed an eased value).
     virtual void update(float t) = 0;
+    // Advances by dt seconds; once done, returns the part of dt it did not use,
+    // which a chain hands to its next action (so chained time does not drift).
+    virtual double advance(double dt);
     virtual FiniteTimeAction* reverse() const { return nullptr; }
     FiniteTimeAction* clone() const override = 0;
 
@@ -125,6 +131,7 @@ public:
     static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
     void startWithTarget(Node* target) override;
     void step(float dt) override;
+    double advance(double dt) override;
     bool isDone() const override;
     void stop() override;
     void update(float t) override;
@@ -135,6 +142,7 @@ private:
     Sequence() : FiniteTimeAction(0) {}
     std::vector<FiniteTimeAction*> actions_;  // retained
     size_t current_ = 0;
+    bool childStarted_ = false;
 };
 
 class Spawn : public FiniteTimeAction {
@@ -143,6 +151,7 @@ public:
     static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
     void startWithTarget(Node* target) override;
     void step(float dt) override;
+    double advance(double dt) override;
     bool isDone() const override;
     void stop() override;
     void update(float t) override;
@@ -169,6 +178,7 @@ public:
     static Repeat* create(FiniteTimeAction* inner, unsigned times);
     void startWithTarget(Node* target) override;
     void step(float dt) override;
+    double advance(double dt) override;
     bool isDone() const override;
     void stop() override;
     void update(float t) override;
@@ -202,6 +212,7 @@ public:
     static TargetedAction* create(Node* target, FiniteTimeAction* action);
     void startWithTarget(Node* target) override;
     void step(float dt) override;
+    double advance(double dt) override;
     bool isDone() const override;
     void stop() override;
     void update(float t) override;

@@ -36,8 +36,10 @@ public:
     void setEffectsVolume(float v);
     float getEffectsVolume() const;
 
-    // Takes ownership. Default: SDL2_mixer if a device opens, else silent.
+    // Takes ownership. The default is silent; the desktop program calls useDevice().
     void setBackend(std::unique_ptr<AudioBackend> backend);
+    // Switches to SDL2_mixer when a device opens; false (and silent kept) otherwise.
+    bool useDevice();
     AudioBackend& backend();
 
 private:
@@ -52,27 +54,31 @@ struct AudioEvent {
     std::string path;  // file, if any
     bool loop = false;
     unsigned id = 0;
+    bool found = true;  // the file exists through the search paths
 };
 
 class AudioBackend {
 public:
     virtual ~AudioBackend() = default;
     virtual const char* name() const = 0;
-    virtual void playMusic(const std::string& fullPath, bool loop) = 0;
+    // Paths passed below are as the game gave them; a backend resolves them itself.
+    // A backend that wants calls for missing files too (the recording one) says so.
+    virtual bool wantsMissingFiles() const { return false; }
+    virtual void playMusic(const std::string& path, bool loop) = 0;
     virtual void stopMusic(bool release) = 0;
     virtual void pauseMusic() = 0;
     virtual void resumeMusic() = 0;
-    virtual void preloadMusic(const std::string& fullPath) = 0;
+    virtual void preloadMusic(const std::string& path) = 0;
     virtual bool isMusicPlaying() const = 0;
     virtual void setMusicVolume(float v) = 0;
-    virtual unsigned playEffect(const std::string& fullPath, bool loop, float pitch, float pan,
+    virtual unsigned playEffect(const std::string& path, bool loop, float pitch, float pan,
                                 float gain) = 0;
     virtual void stopEffect(unsigned id) = 0;
     virtual void stopAllEffects() = 0;
     virtual void pauseAllEffects() = 0;
     virtual void resumeAllEffects() = 0;
-    virtual void preloadEffect(const std::string& fullPath) = 0;
-    virtual void unloadEffect(const std::string& fullPath) = 0;
+    virtual void preloadEffect(const std::string& path) = 0;
+    virtual void unloadEffect(const std::string& path) = 0;
     virtual void setEffectsVolume(float v) = 0;
 };
 
@@ -80,10 +86,12 @@ std::unique_ptr<AudioBackend> createSilentAudioBackend();
 // Null when no device opens.
 std::unique_ptr<AudioBackend> createSdlAudioBackend();
 
-// Records every call; paths are recorded as the game gave them.
+// Records every call, missing files included; paths are recorded as the game gave them.
 class RecordingAudioBackend : public AudioBackend {
 public:
     const char* name() const override { return "recording"; }
+    bool wantsMissingFiles() const override { return true; }
+    float musicVolume = 1.f, effectsVolume = 1.f;
     std::vector<AudioEvent> events;
     bool musicPlaying = false;
     std::string currentMusic;
@@ -105,6 +113,7 @@ public:
 
 private:
     unsigned nextId_ = 1;
+    bool paused_ = false;
 };
 
 }  // namespace engine

@@ -92,9 +92,11 @@ public:
     void captureScreen(const std::string& fileName,
                        std::function<void(bool ok, const std::string& path)> callback);
 
+    // Internal state (engine sources only).
+    struct Impl;
+
 private:
     Director();
-    struct Impl;
     std::unique_ptr<Impl> impl_;
     std::vector<Scene*> stack_;  // retained; back() is on top
     Size frameSize_{640, 960};

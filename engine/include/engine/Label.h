@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/Node.h"
 
@@ -47,6 +48,10 @@ public:
 protected:
     Label() = default;
     void relayout();  // measures, sets the content size; rasterizes lazily at draw
+    void layoutCharMap();
+    void layoutText();
+    void rasterize();
+    void drawCharMap(Renderer& renderer, const Affine& transform);
 
     std::string text_;
     std::string fontFile_;
@@ -62,6 +67,12 @@ protected:
     Texture* raster_ = nullptr;  // rendered text, retained; rebuilt when stale
     bool rasterStale_ = true;
     uint64_t layoutCount_ = 0;
+    // Result of the last layout: lines with their widths, or char-map cells.
+    std::vector<std::string> lines_;
+    std::vector<float> lineWidths_;
+    float lineHeight_ = 0.f;
+    float textHeight_ = 0.f;
+    std::vector<int> cells_;  // sheet cell per shown character (code points for a missing sheet)
 };
 
 }  // namespace engine

@@ -15,6 +15,8 @@ public:
     // Callbacks posted while running wait for the next call.
     void runPending();
     size_t pendingCount() const;
+    // Drops everything posted and not yet run (tests, Director::reset).
+    void clear();
 
     // The thread that owns the scene graph (the one that first called instance()).
     bool isMainThread() const { return std::this_thread::get_id() == mainThread_; }

@@ -14,6 +14,7 @@ class Sprite;
 class Label;
 class Texture;
 class TouchListener;
+class Touch;
 
 using MenuCallback = std::function<void(Node* sender)>;
 
@@ -96,9 +97,17 @@ public:
     void alignItemsVertically(float padding = 5.f);
     void alignItemsHorizontally(float padding = 5.f);
     TouchListener* getTouchListener() const { return listener_; }
+    // The item being pressed, or null.
+    MenuItem* getSelectedItem() const { return selectedItem_; }
+    ~Menu() override;
 
 private:
     MenuItem* itemForTouch(const Vec2& worldPoint) const;
+    bool touchBegan(Touch* t);
+    void touchMoved(Touch* t);
+    void touchEnded(Touch* t);
+    void touchCancelled(Touch* t);
+    void setSelected(MenuItem* item);
     bool enabled_ = true;
     MenuItem* selectedItem_ = nullptr;
     TouchListener* listener_ = nullptr;
@@ -121,6 +130,7 @@ public:
                       const std::string& disabled = "");
 
 private:
+    bool hit(const Vec2& worldPoint) const;
     void refresh();
     Sprite* normal_ = nullptr;
     Sprite* pressedImg_ = nullptr;

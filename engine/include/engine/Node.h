@@ -127,6 +127,7 @@ public:
     void scheduleOnce(std::function<void(float)> fn, float delay, const std::string& key);
     void unschedule(const std::string& key);
     bool isScheduled(const std::string& key) const;
+    // Every timer and the per-frame update.
     void unscheduleAllCallbacks();
 
     // --- lifecycle -------------------------------------------------------------
@@ -189,6 +190,9 @@ protected:
     uint64_t orderOfArrival_ = 0;
     void* userData_ = nullptr;
     std::vector<TouchListener*> touchListeners_;
+    // Actions, timers and update registration; made on first use.
+    struct RunState;
+    RunState* run_ = nullptr;
 
     friend class Director;
     friend class ActionManager;

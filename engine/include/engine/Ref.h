@@ -3,6 +3,7 @@
 // object by adding it to a parent, by retain(), or by holding it in a RefPtr.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,13 +44,19 @@ public:
 
     // RGBA8 pixels of the last presented frame, top row first; false when there are none.
     virtual bool readPixels(int& w, int& h, std::vector<uint32_t>& rgba) = 0;
+    // Call before endFrame when that frame will be read back (a window's buffer is not
+    // readable after it is presented; offscreen renderers ignore this).
+    virtual void keepNextFrame() {}
 
     // The design-to-pixels mapping.
     virtual void setDesignSize(const Size& design, const Size& frame) = 0;
 
-    // Window events (mouse as touch); false when the window was closed.
+    // Window events: the mouse becomes touch 0 on the Director (press = began, motion while
+    // pressed = moved, release = ended); false when the window was closed.
     virtual bool pollEvents() { return true; }
     virtual bool hasWindow() const { return false; }
+    // Called with true when the window is minimised, false when it is restored.
+    void setBackgroundHandler(std::function<void(bool background)> h) { onBackground_ = std::move(h); }
 
     // Frames drawn so far (benchmarks, tests).
     uint64_t framesDrawn() const { return frames_; }
@@ -67,6 +74,7 @@ protected:
     uint64_t drawCalls_ = 0;
     uint64_t drawCallsLastFrame_ = 0;
     uint64_t frameStartCalls_ = 0;
+    std::function<void(bool)> onBackground_;
 };
 
 // Pixel words in readPixels, Texture::pixels and the PNG writer are 0xRRGGBBAA.
@@ -76,6 +84,11 @@ inline uint32_t packRGBA(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 inline Color4B unpackRGBA(uint32_t p) {
     return Color4B(uint8_t(p >> 24), uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p));
 }
+
+// The fill of a missing picture's placeholder box: a stable colour per name.
+Color4B placeholderColor(const std::string& name);
+// The text shown in a placeholder box: the file's base name without extension.
+std::string placeholderLabel(const std::string& name);
 
 std::unique_ptr<Renderer> createNullRenderer();
 // Offscreen when `window` is false or no display can be opened (then the result's

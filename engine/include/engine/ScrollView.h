@@ -62,7 +62,9 @@ public:
     virtual void onTouchEnded(Touch* t, Event* e);
     virtual void onTouchCancelled(Touch* t, Event* e);
 
-    void update(float dt) override;  // deceleration and animated offset
+    // Deceleration and the animated offset run as the view's own timers, so they never
+    // touch actions on the view; unscheduleAllCallbacks() ends both.
+    void update(float dt) override;
     void visit(Renderer& renderer, const Affine& parentTransform, uint8_t parentOpacity,
                const Color3B& parentColor) override;
     void onEnter() override;
@@ -71,6 +73,9 @@ protected:
     ScrollView() = default;
     void applyOffset(Vec2 offset);
     Vec2 clampOffset(Vec2 offset) const;
+    void decelerate(float dt);
+    void animateOffset(float dt);
+    void stopAnimatedOffset();
 
     Node* container_ = nullptr;  // a child
     Size viewSize_;
@@ -83,7 +88,8 @@ protected:
     bool animating_ = false;
     Vec2 animFrom_, animTo_;
     float animDuration_ = 0, animElapsed_ = 0;
-    Vec2 scrollDistance_;
+    Vec2 scrollDistance_;  // the last move, kept for deceleration
+    Vec2 touchPoint_;      // last touch point in the view's space
     ScrollViewDelegate* delegate_ = nullptr;
     TouchListener* listener_ = nullptr;
 };

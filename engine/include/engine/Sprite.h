@@ -18,14 +18,23 @@ public:
     static Texture* createFromFile(const std::string& fullPath);  // placeholder on failure
     static Texture* createPlaceholder(const std::string& name, int w = 64, int h = 64);
     static Texture* createBlank(int w, int h);  // transparent, e.g. render targets
+    // Side of a placeholder when the picture's size is unknown.
+    static constexpr int kPlaceholderSize = 64;
     bool init() { return true; }
     int getPixelsWide() const { return width_; }
     int getPixelsHigh() const { return height_; }
     Size getContentSize() const { return Size(static_cast<float>(width_), static_cast<float>(height_)); }
     const std::string& getName() const { return name_; }
     bool isPlaceholder() const { return placeholder_; }
+    // 0xRRGGBBAA words (see packRGBA in Renderer.h). Call touchRevision() after editing.
     std::vector<uint32_t>& pixels() { return pixels_; }
     const std::vector<uint32_t>& pixels() const { return pixels_; }
+    // Replaces size and pixels (render targets, rasterized text); bumps the revision.
+    void setPixels(int w, int h, std::vector<uint32_t> rgba);
+    // Nearest-neighbour (alias) or smooth filtering when scaled.
+    void setAliasTexParameters() { nearest_ = true; }
+    void setAntiAliasTexParameters() { nearest_ = false; }
+    bool isNearest() const { return nearest_; }
     // Bumped whenever pixels change, so renderers re-upload.
     uint64_t getRevision() const { return revision_; }
     void touchRevision() { ++revision_; }
@@ -40,6 +49,7 @@ private:
     int width_ = 0, height_ = 0;
     std::string name_;
     bool placeholder_ = false;
+    bool nearest_ = false;
     std::vector<uint32_t> pixels_;
     uint64_t revision_ = 1;
 };
@@ -47,6 +57,7 @@ private:
 class TextureCache {
 public:
     static TextureCache& instance();
+    ~TextureCache();
     // Resolves the path through the search paths; never null (placeholder, logged once).
     Texture* addImage(const std::string& path);
     void removeUnusedTextures();
@@ -72,6 +83,8 @@ public:
     void setTexture(const std::string& path);
     void setTexture(Texture* texture);
     Texture* getTexture() const { return texture_; }
+    // Nearest-neighbour filtering for this sprite's texture.
+    void setAliasTexParameters();
     void setFlippedX(bool f) { flippedX_ = f; }
     void setFlippedY(bool f) { flippedY_ = f; }
     bool isFlippedX() const { return flippedX_; }

@@ -1,0 +1,168 @@
+#include "GameEngine/DataManager.h"
+
+#include <locale>
+#include <new>
+#include <sstream>
+
+#include "GameEngine/DataEncryptor.h"
+#include "core/GameConfig.h"
+#include "engine/Log.h"
+#include "engine/Settings.h"
+
+DataManager* DataManager::_instance = nullptr;
+
+namespace {
+
+// The store is looked up on each use: tests and a changed data folder reopen it.
+engine::Settings& store() { return engine::Settings::instance(); }
+
+std::string settingsKey() { return GameConfig::instance().get(config::kSettingsKey); }
+
+template <typename T>
+std::string formatNumber(T value, int digits) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(digits);
+    out << value;
+    return out.str();
+}
+
+// Stream reading: leading blanks skipped, stops at the first character that cannot go on.
+template <typename T>
+bool readNumber(const std::string& text, T* value) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    T v{};
+    if (!(in >> v)) return false;
+    *value = v;
+    return true;
+}
+
+}  // namespace
+
+DataManager* DataManager::getInstance() {
+    if (!_instance) _instance = new (std::nothrow) DataManager();
+    return _instance;
+}
+
+DataManager::DataManager() {
+    engine::log("DataManager: settings store path %s", store().getFilePath().c_str());
+}
+
+DataManager::~DataManager() {
+    if (_instance == this) _instance = nullptr;
+}
+
+std::string DataManager::textOf(int value) { return std::to_string(value); }
+std::string DataManager::textOf(float value) { return formatNumber(value, 7); }
+std::string DataManager::textOf(double value) { return formatNumber(value, 16); }
+std::string DataManager::textOf(bool value) { return value ? "1" : "0"; }
+
+void DataManager::saveEncryptData(const char* key, const std::string& text) {
+    store().setString(key, DataEncryptor::getInstance()->encrypt(text, settingsKey()));
+    store().flush();
+}
+
+void DataManager::saveData(const char* key, const std::string& value, bool encrypt) {
+    if (encrypt) {
+        saveEncryptData(key, value);
+        return;
+    }
+    store().setString(key, value);
+    store().flush();
+}
+
+void DataManager::saveData(const char* key, const char* value, bool encrypt) {
+    saveData(key, std::string(value ? value : ""), encrypt);
+}
+
+void DataManager::saveDataString(const char* key, const std::string& value, bool encrypt) {
+    saveData(key, value, encrypt);
+}
+
+void DataManager::saveData(const char* key, int value, bool encrypt) {
+    engine::log("hihi saveData %s : int", key);
+    if (encrypt) {
+        saveEncryptData(key, textOf(value));
+        return;
+    }
+    store().setInt(key, value);
+    store().flush();
+}
+
+void DataManager::saveData(const char* key, float value, bool encrypt) {
+    if (encrypt) {
+        saveEncryptData(key, textOf(value));
+        return;
+    }
+    store().setFloat(key, value);
+    store().flush();
+}
+
+void DataManager::saveData(const char* key, double value, bool encrypt) {
+    if (encrypt) {
+        saveEncryptData(key, textOf(value));
+        return;
+    }
+    store().setDouble(key, value);
+    store().flush();
+}
+
+void DataManager::saveData(const char* key, bool value, bool /*encrypt*/) {
+    saveEncryptData(key, textOf(value));
+}
+
+std::string DataManager::decryptStored(const std::string& stored) {
+    return DataEncryptor::getInstance()->decrypt(stored, settingsKey());
+}
+
+std::string DataManager::loadData(const char* key, const std::string& def, bool encrypt) {
+    if (!encrypt) return store().getString(key, def);
+    std::string stored = store().getString(key, def);
+    if (stored == def) return def;
+    return decryptStored(stored);
+}
+
+std::string DataManager::loadData(const char* key, const char* def, bool encrypt) {
+    return loadData(key, std::string(def ? def : ""), encrypt);
+}
+
+int DataManager::loadData(const char* key, int def, bool encrypt) {
+    if (!encrypt) return store().getInt(key, def);
+    const std::string defText = textOf(def);
+    std::string stored = store().getString(key, defText);
+    if (stored == defText) return def;
+    int value = -1;
+    if (!readNumber(decryptStored(stored), &value)) return -1;
+    return value;
+}
+
+float DataManager::loadData(const char* key, float def, bool encrypt) {
+    if (!encrypt) return store().getFloat(key, def);
+    const std::string defText = textOf(def);
+    std::string stored = store().getString(key, defText);
+    if (stored == defText) return def;
+    float value = 0.f;
+    if (!readNumber(decryptStored(stored), &value)) return 0.f;
+    return value;
+}
+
+double DataManager::loadData(const char* key, double def, bool encrypt) {
+    if (!encrypt) return store().getDouble(key, def);
+    const std::string defText = textOf(def);
+    std::string stored = store().getString(key, defText);
+    if (stored == defText) return def;
+    double value = 0.0;
+    if (!readNumber(decryptStored(stored), &value)) return 0.0;
+    return value;
+}
+
+bool DataManager::loadData(const char* key, bool def, bool encrypt) {
+    if (!encrypt) return store().getBool(key, def);
+    const std::string defText = textOf(def);
+    std::string stored = store().getString(key, defText);
+    if (stored == defText) return def;
+    int value = 0;
+    if (!readNumber(decryptStored(stored), &value)) return true;
+    return value != 0;
+}

@@ -1,0 +1,131 @@
+// The battlefield: owns the bases, the boss, the hero pools, and drives the timed loops.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/Types.h"
+
+namespace engine {
+class Node;
+class Touch;
+struct Event;
+class ScrollView;
+}  // namespace engine
+
+class BossAI;
+class CharAI;
+class MainLayer;
+class PopUpDialogForLayer;
+class SpecialUnitManager;
+class Level1;
+class Level2;
+class Level3;
+class Level4;
+class Level5;
+class Level6;
+class Level7;
+class Level8;
+class Level9;
+class Level10;
+
+class LayerManager {
+public:
+    static constexpr int kAttackerCount = 600;
+    static constexpr int kMarcherCount = 300;
+
+    LayerManager();
+    ~LayerManager();
+
+    static LayerManager* getInstance();
+
+    void init();
+    void addLayerByScene(engine::Node* node);
+    void AddScrollViewForPos(engine::ScrollView* view);
+    void update(float dt);
+    void AddBossByLv(int level);
+    void EnableCatByLv();
+    void resumeAllCharAI();
+    void setTouchEnable(bool on);
+    bool getSummonCreateFlag();
+    void resetSummonCreateFlag();
+    void SummonSPAttack();
+    void updateLayerInfo();
+    void changeCannonByLevel(int level);
+    float GetCannonSizeW();
+    float GetCannonSizeH();
+    void ExplosionCharacters();
+    void removeChar(engine::Node* sprite);
+    void addSpUnit(int type, float delay);
+    void setLayerMenuEnabled(bool on);
+    void SetCreateCharLayer();
+    // The crystal dialog's legendary strike and its spark burst.
+    void BossGetAttack();
+
+    bool onTouchBegan(engine::Touch* touch, engine::Event* event, float offsetY);
+    void onTouchMoved(engine::Touch* touch, engine::Event* event, float offsetY);
+    void onTouchEnded(engine::Touch* touch, engine::Event* event, float offsetY);
+    void onTouchCancelled(engine::Touch* touch, engine::Event* event, float offsetY);
+
+    // Inside the battlefield.
+    void KilledBoss();
+    void randBossAttackOrShield();
+    void getScore();
+    void changeCharPosZ();
+    void CreateLayerCharByUpdate(float dt);
+    int GetTotalForwardAdded();
+    int GetCategory(int n);
+    engine::Vec2 GetLayerPoint(int job);
+    void disableCategoryByLayer(bool sound);
+    void createPTSeffect();
+
+    // The four timed loops (each re-arms itself).
+    void updatePowerProcessCallBack();
+    void HitBossProcessCallBack();
+    void StatusCharMoveCallback(int parity);
+    void CreateMainLayerCharCallback();
+    // Starts the four loops once per battlefield, whoever asks first.
+    void startTimedLoops();
+
+    // Pure rules, shared with tests.
+    static int64_t goldPerTick(int64_t power, int morale);
+    static int64_t bossDamagePerTick(int64_t power, int morale);
+    static float spawnInterval(int64_t power, int enabledLayers);
+    static int heroZOrder(float y, int enabledLayers);
+    // Floor heroes sent per wave for a total of visible unit slots.
+    static int floorWaveSize(int totalSlots);
+
+    // --- members, in declared order ----------------------------------------------
+    BossAI* boss = nullptr;
+    SpecialUnitManager* spUnitManager = nullptr;
+    std::vector<CharAI*> attackerPool;
+    std::vector<CharAI*> marcherPool;
+    PopUpDialogForLayer* popupDialog = nullptr;
+    bool tutorialAttackArmed = false;
+    bool bossKilled = false;
+    engine::ScrollView* scrollView = nullptr;
+    MainLayer* mainLayer = nullptr;
+    Level1* level1 = nullptr;
+    Level2* level2 = nullptr;
+    Level3* level3 = nullptr;
+    Level4* level4 = nullptr;
+    Level5* level5 = nullptr;
+    Level6* level6 = nullptr;
+    Level7* level7 = nullptr;
+    Level8* level8 = nullptr;
+    Level9* level9 = nullptr;
+    Level10* level10 = nullptr;
+    engine::Node* sceneNode = nullptr;
+    bool bossHitStop = false;
+    float spawnCountdown = 0.f;
+    float attackCountdown = 0.f;
+    bool attackArmed = false;
+    // The one guard of the timed loops: set by the build or by tutorial step 3.
+    bool tutorialLoopsStarted = false;
+    bool tutorialEndDone = false;
+
+    static LayerManager* _instance;
+
+private:
+    void scheduleOn(engine::Node* node, float delay, void (LayerManager::*fn)());
+};

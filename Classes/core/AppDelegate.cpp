@@ -1,0 +1,86 @@
+#include "core/AppDelegate.h"
+
+#include "GameEngine/AdsManager.h"
+#include "GameEngine/AudioManager.h"
+#include "GameEngine/NotificationManager.h"
+#include "core/Game.h"
+#include "dialogs/SplashScene.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "scene/TitleScene.h"
+
+
+AppDelegate* AppDelegate::instance_ = nullptr;
+
+AppDelegate::AppDelegate() { instance_ = this; }
+
+AppDelegate::~AppDelegate() {
+    if (instance_ == this) instance_ = nullptr;
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    engine::Director& director = engine::Director::instance();
+    if (!director.hasView()) {
+        director.setViewName("Quorvex4");
+        director.setFrameSize(engine::Size(kDesignWidth, kDesignHeight));
+    }
+
+    const engine::Size frame = director.getFrameSize();
+    const float ratio = frame.width > 0 ? frame.height / frame.width : 0.f;
+    if (ratio < 1.5f) {
+        engine::log("Now in tablet mode, fixed height");
+        director.setDesignResolutionSize(kDesignWidth, kDesignHeight,
+                                         engine::ResolutionPolicy::FIXED_HEIGHT);
+    } else {
+        engine::log("Now in phone mode, fixed width");
+        director.setDesignResolutionSize(kDesignWidth, kDesignHeight,
+                                         engine::ResolutionPolicy::FIXED_WIDTH);
+    }
+
+    engine::log("***********************************************************************");
+    engine::log("******************** REMEMBER TO SET THE GAME MODE ********************");
+    engine::log("***********************************************************************");
+    // The first call builds Game, which reads the visible area set above, and starts it up.
+    Game::getInstance()->setMode(GameMode::Release);
+
+    director.setDisplayStats(Game::getInstance()->isDebugMode());
+    director.setAnimationInterval(1.0 / 60.0);
+    engine::FileUtils::instance().addSearchPath("artworks");
+
+    director.runWithScene(SplashScene::scene());
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+    engine::Director::instance().stopAnimation();
+    AdsManager::getInstance()->pause();
+    AudioManager::getInstance()->pauseAll(true);
+
+    NotificationManager* notifications = NotificationManager::getInstance();
+    notifications->cancelAllNotifications();
+    Game* game = Game::getInstance();
+    if (game->isDebugMode())
+        engine::log("%s", notifications->getScheduledNotifications().c_str());
+    game->saveData();
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+    engine::Director::instance().startAnimation();
+    TitleScene* title = TitleScene::getInstance();
+    if (!title) return;
+
+    AdsManager::getInstance()->resume();
+    AudioManager::getInstance()->resumeAll(false);
+    Game* game = Game::getInstance();
+    game->showFBPromoteDialog();
+    game->loadData();
+
+    if (game->tutorialStatus > 24 && !game->skipResumeCheck) {
+        title->CheckDailyReward();
+        if (returnCount_ % 2 == 0) title->ShowDelayInter();
+        ++returnCount_;
+    }
+    game->skipResumeCheck = false;
+}

@@ -1,0 +1,105 @@
+#include "core/BattleRecManager.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "GameEngine/DataManager.h"
+#include "core/Game.h"
+
+BattleRecManager* BattleRecManager::_instance = nullptr;
+
+namespace {
+const char* const kKeyBattleRec = "KEY_BATTLE_REC";
+}
+
+BattleRecManager* BattleRecManager::getInstance() {
+    if (!_instance) {
+        BattleRecManager* created = new (std::nothrow) BattleRecManager();
+        if (created) created->init();
+    }
+    return _instance;
+}
+
+void BattleRecManager::destroyInstance() {
+    delete _instance;
+    _instance = nullptr;
+}
+
+BattleRecManager::~BattleRecManager() {
+    for (BattleRec* rec : records) delete rec;
+    records.clear();
+    if (_instance == this) _instance = nullptr;
+}
+
+void BattleRecManager::init() {
+    _instance = this;
+    for (BattleRec* rec : records) delete rec;
+    records.clear();
+    for (int id = 1; id <= kCount; ++id) {
+        BattleRec* rec = new BattleRec();
+        rec->id = id;
+        records.push_back(rec);
+    }
+    loadData();
+}
+
+std::string BattleRecManager::toSavedText() const {
+    std::string text;
+    char item[64];
+    for (size_t k = 0; k < records.size(); ++k) {
+        const BattleRec* rec = records[k];
+        std::snprintf(item, sizeof item, "%i:%li:%i", rec->id, static_cast<long>(rec->time),
+                      rec->cleared ? 1 : 0);
+        if (k) text += ",";
+        text += item;
+    }
+    return text;
+}
+
+void BattleRecManager::saveData() {
+    DataManager::getInstance()->saveData(kKeyBattleRec, toSavedText(), true);
+}
+
+void BattleRecManager::loadData() {
+    std::string text = DataManager::getInstance()->loadData(kKeyBattleRec, "", true);
+    if (text.empty()) return;
+    for (const std::string& item : Game::split(text, ",")) {
+        std::vector<std::string> parts = Game::split(item, ":");
+        int id = parts.size() > 0 ? std::atoi(parts[0].c_str()) : 0;
+        long time = parts.size() > 1 ? std::strtol(parts[1].c_str(), nullptr, 10) : 0;
+        int cleared = parts.size() > 2 ? std::atoi(parts[2].c_str()) : 0;
+        if (cleared != 0 && id >= 1 && id <= kCount) AddRec(id, time);
+    }
+}
+
+void BattleRecManager::AddRec(int id, int64_t time) {
+    // Only the fifteen boss types have a record.
+    if (id < 1 || id > kCount || static_cast<int>(records.size()) < id) return;
+    BattleRec* rec = records[id - 1];
+    rec->id = id;
+    // Out-of-range times (damaged data) are held to the field's range instead of wrapping.
+    if (time < 0) time = 0;
+    if (time > INT32_MAX) time = INT32_MAX;
+    rec->time = static_cast<int32_t>(time);
+    rec->cleared = true;
+}
+
+BattleRec* BattleRecManager::getRecByID(int index) {
+    if (index < 0 || index >= static_cast<int>(records.size())) return nullptr;
+    return records[index];
+}
+
+bool BattleRecManager::isClearRareBoss() const {
+    for (int id = 11; id <= 14; ++id) {
+        if (static_cast<int>(records.size()) < id || !records[id - 1]->cleared) return false;
+    }
+    return true;
+}
+
+int BattleRecManager::getNumRec() const {
+    int n = 0;
+    for (const BattleRec* rec : records) n += rec->cleared ? 1 : 0;
+    return n;
+}

@@ -1,0 +1,49 @@
+# Front door to the CMake build. `make play` runs the game, `make test` runs every
+# test in a normal and in a sanitized (address + undefined behaviour) build.
+
+BUILD      ?= build
+SAN_BUILD  ?= build-sanitize
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+GENERATOR  ?= Ninja
+CMAKE_ARGS ?=
+# Arguments for the game, e.g. make play ARGS="--lang ja".
+ARGS       ?=
+
+# The JVM the tests start raises SIGSEGV on purpose; the sanitizer must let it.
+SAN_ENV = ASAN_OPTIONS=$${ASAN_OPTIONS:-handle_segv=0:allow_user_segv_handler=1:detect_leaks=1} \
+          UBSAN_OPTIONS=$${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+.PHONY: all setup build play test test-normal test-sanitize bench clean
+
+all: build
+
+setup:
+	@scripts/setup.sh
+
+build: setup
+	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Runs from the build folder so a headless screenshot lands there.
+play: build
+	cd $(BUILD) && ./host/quorvex4 $(ARGS)
+
+test: setup
+	$(MAKE) test-normal
+	$(MAKE) test-sanitize
+
+test-normal:
+	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize:
+	cmake -S . -B $(SAN_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON $(CMAKE_ARGS)
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	$(BUILD)/bench/bench
+
+clean:
+	rm -rf $(BUILD) $(SAN_BUILD)

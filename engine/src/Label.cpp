@@ -1,0 +1,332 @@
+#include "engine/Label.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Renderer.h"
+#include "engine/Sprite.h"
+#include "render/Draw.h"
+#include "render/Fonts.h"
+#include "render/Utf8.h"
+
+namespace engine {
+namespace {
+
+constexpr int kMaxRasterSide = 4096;
+
+float sanitizeSize(float size) {
+    if (!std::isfinite(size) || size <= 0.f) {
+        logOnce("a font size that is not a positive number", "label");
+        return 12.f;
+    }
+    return std::min(size, 512.f);
+}
+
+int pixelSize(float size) { return static_cast<int>(std::lround(size)); }
+
+// Width of `text` in `font`, or an estimate when no font could be opened.
+float measure(TTF_Font* font, const std::string& text, float fontSize) {
+    if (text.empty()) return 0.f;
+    if (font) {
+        int w = 0, h = 0;
+        if (TTF_SizeUTF8(font, text.c_str(), &w, &h) == 0) return static_cast<float>(w);
+    }
+    float w = 0.f;
+    for (size_t i = 0; i < text.size();) w += utf8::isWide(utf8::next(text, i)) ? fontSize : fontSize * 0.6f;
+    return w;
+}
+
+// Splits one paragraph into lines no wider than maxWidth: at spaces inside Latin text,
+// anywhere inside Japanese text, and inside a word only when it alone is too wide.
+void wrap(TTF_Font* font, float fontSize, const std::string& para, float maxWidth,
+          std::vector<std::string>& out) {
+    size_t start = 0;
+    while (start < para.size()) {
+        size_t end = start, lastSpace = std::string::npos;
+        size_t fit = start;  // end of the longest prefix that fits
+        while (end < para.size()) {
+            size_t before = end;
+            char32_t cp = utf8::next(para, end);
+            if (measure(font, para.substr(start, end - start), fontSize) > maxWidth && before > start) {
+                end = before;
+                break;
+            }
+            fit = end;
+            if (cp == U' ') lastSpace = end;
+            (void)cp;
+        }
+        if (fit >= para.size()) {
+            out.push_back(para.substr(start));
+            return;
+        }
+        size_t cut = fit;
+        // Back up to the last space when the cut would split a Latin word.
+        size_t probe = fit;
+        char32_t nextCp = utf8::next(para, probe);
+        if (lastSpace != std::string::npos && lastSpace > start && !utf8::isWide(nextCp) && nextCp != U' ')
+            cut = lastSpace;
+        if (cut <= start) cut = utf8::advance(para, start, 1);
+        std::string line = para.substr(start, cut - start);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out.push_back(line);
+        start = cut;
+        while (start < para.size() && para[start] == ' ') ++start;
+    }
+}
+
+Label* makeLabel(Label* l) {
+    l->autorelease();
+    return l;
+}
+
+}  // namespace
+
+Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                            const Size& dimensions, TextHAlignment h, TextVAlignment v) {
+    auto* l = new Label();
+    l->fontFile_ = fontFile;
+    l->fontSize_ = sanitizeSize(fontSize);
+    l->dimensions_ = dimensions;
+    l->hAlign_ = h;
+    l->vAlign_ = v;
+    l->text_ = text;
+    l->setAnchorPoint(Vec2(0.5f, 0.5f));
+    l->relayout();
+    return makeLabel(l);
+}
+
+Label* Label::createWithSystemFont(const std::string& text, const std::string& fontName,
+                                   float fontSize, const Size& dimensions, TextHAlignment h,
+                                   TextVAlignment v) {
+    auto* l = new Label();
+    l->system_ = true;
+    l->fontFile_ = fontName;
+    l->fontSize_ = sanitizeSize(fontSize);
+    l->dimensions_ = dimensions;
+    l->hAlign_ = h;
+    l->vAlign_ = v;
+    l->text_ = text;
+    l->setAnchorPoint(Vec2(0.5f, 0.5f));
+    l->relayout();
+    return makeLabel(l);
+}
+
+Label* Label::createWithCharMap(const std::string& text, const std::string& sheetFile, int cellW,
+                                int cellH, int startChar) {
+    auto* l = new Label();
+    l->charMap_ = true;
+    l->fontFile_ = sheetFile;
+    l->cellW_ = cellW;
+    l->cellH_ = cellH;
+    l->startChar_ = startChar;
+    if (cellW <= 0 || cellH <= 0) logOnce(sheetFile, "char map with an empty cell size");
+    l->sheet_ = TextureCache::instance().addImage(sheetFile);
+    l->sheet_->retain();
+    l->text_ = text;
+    l->setAnchorPoint(Vec2(0.5f, 0.5f));
+    l->relayout();
+    return makeLabel(l);
+}
+
+Label::~Label() {
+    if (sheet_) sheet_->release();
+    if (raster_) raster_->release();
+}
+
+void Label::setString(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    relayout();
+}
+
+void Label::setTextColor(const Color4B& c) { textColor_ = c; }
+
+void Label::setDimensions(float w, float h) {
+    Size d(std::isfinite(w) && w > 0 ? w : 0.f, std::isfinite(h) && h > 0 ? h : 0.f);
+    if (d == dimensions_) return;
+    dimensions_ = d;
+    relayout();
+}
+
+void Label::setAlignment(TextHAlignment h) { setAlignment(h, vAlign_); }
+
+void Label::setAlignment(TextHAlignment h, TextVAlignment v) {
+    if (h == hAlign_ && v == vAlign_) return;
+    hAlign_ = h;
+    vAlign_ = v;
+    rasterStale_ = true;
+}
+
+void Label::setFontSize(float size) {
+    size = sanitizeSize(size);
+    if (size == fontSize_) return;
+    fontSize_ = size;
+    relayout();
+}
+
+void Label::relayout() {
+    ++layoutCount_;
+    rasterStale_ = true;
+    if (charMap_)
+        layoutCharMap();
+    else
+        layoutText();
+}
+
+void Label::layoutCharMap() {
+    cells_.clear();
+    if (cellW_ <= 0 || cellH_ <= 0) {
+        setContentSize(Size::ZERO);
+        return;
+    }
+    const bool missing = sheet_->isPlaceholder();
+    const int cols = sheet_->getPixelsWide() / cellW_;
+    const int count = cols * (sheet_->getPixelsHigh() / cellH_);
+    for (size_t i = 0; i < text_.size();) {
+        char32_t cp = utf8::next(text_, i);
+        long index = static_cast<long>(cp) - startChar_;
+        if (missing) {
+            // The sheet's extent is unknown: show printable ASCII from its first character on.
+            if (index >= 0 && cp >= 0x20 && cp < 0x7F) cells_.push_back(static_cast<int>(cp));
+        } else if (index >= 0 && index < count) {
+            cells_.push_back(static_cast<int>(index));
+        }
+    }
+    setContentSize(Size(static_cast<float>(cells_.size()) * cellW_, static_cast<float>(cellH_)));
+}
+
+void Label::layoutText() {
+    lines_.clear();
+    lineWidths_.clear();
+    TTF_Font* font = fonts::get(fontFile_, system_, pixelSize(fontSize_));
+    lineHeight_ = font ? static_cast<float>(TTF_FontLineSkip(font)) : fontSize_ * 1.2f;
+    size_t start = 0;
+    while (true) {
+        size_t nl = text_.find('\n', start);
+        std::string para = text_.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        if (!para.empty() && para.back() == '\r') para.pop_back();
+        if (dimensions_.width > 0 && !para.empty())
+            wrap(font, fontSize_, para, dimensions_.width, lines_);
+        else
+            lines_.push_back(para);
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    if (text_.empty()) lines_.clear();
+    float widest = 0.f;
+    for (const auto& line : lines_) {
+        lineWidths_.push_back(measure(font, line, fontSize_));
+        widest = std::max(widest, lineWidths_.back());
+    }
+    textHeight_ = lines_.empty() ? 0.f : lineHeight_ * static_cast<float>(lines_.size());
+    Size size(dimensions_.width > 0 ? dimensions_.width : widest,
+              dimensions_.height > 0 ? dimensions_.height : textHeight_);
+    setContentSize(size);
+}
+
+void Label::rasterize() {
+    rasterStale_ = false;
+    const Size& cs = getContentSize();
+    int w = std::min(static_cast<int>(std::ceil(cs.width)), kMaxRasterSide);
+    int h = std::min(static_cast<int>(std::ceil(cs.height)), kMaxRasterSide);
+    if (w <= 0 || h <= 0) return;
+    // White coverage only: the text colour is applied as a tint when drawing.
+    std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h), packRGBA(255, 255, 255, 0));
+    auto blend = [&](SDL_Surface* glyphs, int ox, int oy) {
+        if (!glyphs) return;
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_RGBA8888, 0);
+        SDL_FreeSurface(glyphs);
+        if (!s) return;
+        SDL_LockSurface(s);
+        for (int y = 0; y < s->h; ++y) {
+            int ty = oy + y;
+            if (ty < 0 || ty >= h) continue;
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                                static_cast<size_t>(y) * s->pitch);
+            for (int x = 0; x < s->w; ++x) {
+                int tx = ox + x;
+                if (tx < 0 || tx >= w) continue;
+                uint32_t a = row[x] & 0xFFu;
+                uint32_t& d = px[static_cast<size_t>(ty) * w + tx];
+                if (a > (d & 0xFFu)) d = (d & 0xFFFFFF00u) | a;
+            }
+        }
+        SDL_UnlockSurface(s);
+        SDL_FreeSurface(s);
+    };
+    const SDL_Color white{255, 255, 255, 255};
+    if (charMap_) {
+        TTF_Font* font = fonts::fallback(std::max(1, static_cast<int>(cellH_ * 0.9f)));
+        if (!font) return;
+        for (size_t i = 0; i < cells_.size(); ++i) {
+            SDL_Surface* g = TTF_RenderGlyph32_Blended(font, static_cast<Uint32>(cells_[i]), white);
+            if (!g) continue;
+            int gw = g->w, gh = g->h;
+            blend(g, static_cast<int>(i) * cellW_ + (cellW_ - gw) / 2, (cellH_ - gh) / 2);
+        }
+    } else {
+        TTF_Font* font = fonts::get(fontFile_, system_, pixelSize(fontSize_));
+        if (!font) return;
+        float top = 0.f;
+        if (vAlign_ == TextVAlignment::CENTER) top = (cs.height - textHeight_) / 2.f;
+        if (vAlign_ == TextVAlignment::BOTTOM) top = cs.height - textHeight_;
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            if (lines_[i].empty()) continue;
+            float left = 0.f;
+            if (hAlign_ == TextHAlignment::CENTER) left = (cs.width - lineWidths_[i]) / 2.f;
+            if (hAlign_ == TextHAlignment::RIGHT) left = cs.width - lineWidths_[i];
+            blend(TTF_RenderUTF8_Blended(font, lines_[i].c_str(), white), static_cast<int>(std::lround(left)),
+                  static_cast<int>(std::lround(top + lineHeight_ * static_cast<float>(i))));
+        }
+    }
+    if (!raster_) {
+        raster_ = Texture::createBlank(0, 0);
+        raster_->retain();
+    }
+    raster_->setPixels(w, h, std::move(px));
+}
+
+void Label::drawCharMap(Renderer& renderer, const Affine& transform) {
+    Color4B tint = modulate(getDisplayedColor(), getDisplayedOpacity(), textColor_);
+    if (tint.a == 0 || cells_.empty()) return;
+    const int cols = cellW_ > 0 ? sheet_->getPixelsWide() / cellW_ : 0;
+    if (cols <= 0) return;
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        float x0 = static_cast<float>(i) * cellW_;
+        Quad q = quadFor(transform, x0, 0, x0 + cellW_, static_cast<float>(cellH_));
+        if (!isFinite(q)) {
+            logOnce("a non-finite position, scale or rotation", "not drawing a label");
+            return;
+        }
+        Rect src(static_cast<float>((cells_[i] % cols) * cellW_), static_cast<float>((cells_[i] / cols) * cellH_),
+                 static_cast<float>(cellW_), static_cast<float>(cellH_));
+        renderer.drawTexture(sheet_, src, q, tint, false);
+    }
+}
+
+void Label::draw(Renderer& renderer, const Affine& transform) {
+    if (charMap_ && !sheet_->isPlaceholder()) {
+        drawCharMap(renderer, transform);
+        return;
+    }
+    if (!renderer.rasterizesText()) return;
+    Color4B tint = modulate(getDisplayedColor(), getDisplayedOpacity(), textColor_);
+    if (tint.a == 0) return;
+    if (rasterStale_) rasterize();
+    if (!raster_ || raster_->getPixelsWide() == 0 || raster_->getPixelsHigh() == 0) return;
+    const float w = static_cast<float>(raster_->getPixelsWide());
+    const float h = static_cast<float>(raster_->getPixelsHigh());
+    // Raster rows run top-down; the box's top edge sits at the content height.
+    const float top = std::min(getContentSize().height, h);
+    Quad q = quadFor(transform, 0, top - h, w, top);
+    if (!isFinite(q)) {
+        logOnce("a non-finite position, scale or rotation", "not drawing a label");
+        return;
+    }
+    renderer.drawTexture(raster_, Rect(0, 0, w, h), q, tint, false);
+}
+
+}  // namespace engine

@@ -1,0 +1,516 @@
+#include "engine/Node.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/ActionManager.h"
+#include "core/DirectorAccess.h"
+#include "engine/Actions.h"
+#include "engine/Director.h"
+#include "engine/Log.h"
+#include "engine/Renderer.h"
+#include "engine/Touch.h"
+#include "render/Draw.h"
+
+namespace engine {
+namespace {
+
+uint64_t g_arrival = 0;
+constexpr float kDegToRad = 3.14159265358979323846f / 180.f;
+
+template <class T>
+T* finishCreate(T* n) {
+    if (n->init()) {
+        n->autorelease();
+        return n;
+    }
+    delete n;
+    return nullptr;
+}
+
+inline bool zLess(const Node* a, const Node* b) {
+    if (a->getLocalZOrder() != b->getLocalZOrder()) return a->getLocalZOrder() < b->getLocalZOrder();
+    return a->getOrderOfArrival() < b->getOrderOfArrival();
+}
+
+inline uint8_t mul8(uint8_t a, uint8_t b) { return static_cast<uint8_t>(unsigned(a) * unsigned(b) / 255u); }
+
+}  // namespace
+
+Node* Node::create() { return finishCreate(new Node()); }
+
+Node::Node() : orderOfArrival_(++g_arrival) {}
+
+Node::~Node() {
+    if (run_) ActionManager::instance().nodeDestroyed(this);
+    for (TouchListener* l : touchListeners_) {
+        l->owner_ = nullptr;
+        DirectorAccess::listenerGone(l);
+    }
+    touchListeners_.clear();
+    for (Node* c : children_) {
+        c->parent_ = nullptr;
+        c->release();
+    }
+    children_.clear();
+}
+
+// --- hierarchy -------------------------------------------------------------------
+
+void Node::addChild(Node* child) {
+    if (!child) {
+        log("Node: addChild with a null child");
+        return;
+    }
+    addChild(child, child->localZOrder_, child->tag_);
+}
+
+void Node::addChild(Node* child, int localZOrder) {
+    if (!child) {
+        log("Node: addChild with a null child");
+        return;
+    }
+    addChild(child, localZOrder, child->tag_);
+}
+
+void Node::addChild(Node* child, int localZOrder, int tag) {
+    if (!child) {
+        log("Node: addChild with a null child");
+        return;
+    }
+    if (child == this || child->parent_) {
+        log("Node: addChild of a node that already has a parent ignored");
+        return;
+    }
+    for (Node* p = parent_; p; p = p->parent_) {
+        if (p == child) {
+            log("Node: addChild of an ancestor ignored");
+            return;
+        }
+    }
+    child->retain();
+    child->parent_ = this;
+    child->localZOrder_ = localZOrder;
+    child->tag_ = tag;
+    child->orderOfArrival_ = ++g_arrival;
+    if (!children_.empty() && !zLess(children_.back(), child)) childrenDirty_ = true;
+    children_.push_back(child);
+    child->updateDisplayedOpacity(cascadeOpacity_ ? displayedOpacity_ : 255);
+    child->updateDisplayedColor(cascadeColor_ ? displayedColor_ : Color3B::WHITE);
+    if (running_) child->onEnter();
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+    if (!child || child->parent_ != this) return;
+    child->retain();  // kept alive through its own exit handlers
+    if (child->running_) child->onExit();
+    if (cleanup) child->cleanup();
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it != children_.end() && child->parent_ == this) {
+        children_.erase(it);
+        child->parent_ = nullptr;
+        child->release();  // the parent's reference
+    }
+    child->release();
+}
+
+void Node::removeChildByTag(int tag, bool cleanup) {
+    if (Node* c = getChildByTag(tag)) removeChild(c, cleanup);
+}
+
+void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
+
+void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    std::vector<Node*> gone;
+    gone.swap(children_);
+    childrenDirty_ = false;
+    for (Node* c : gone) {
+        if (c->running_) c->onExit();
+        if (cleanup) c->cleanup();
+        c->parent_ = nullptr;
+    }
+    for (Node* c : gone) c->release();
+}
+
+void Node::removeFromParent() { removeFromParentAndCleanup(true); }
+
+void Node::removeFromParentAndCleanup(bool cleanup) {
+    if (parent_) parent_->removeChild(this, cleanup);
+}
+
+Node* Node::getChildByTag(int tag) const {
+    for (Node* c : children_) {
+        if (c->tag_ == tag) return c;
+    }
+    return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const {
+    for (Node* c : children_) {
+        if (c->name_ == name) return c;
+    }
+    return nullptr;
+}
+
+void Node::reorderChild(Node* child, int localZOrder) {
+    if (!child || child->parent_ != this) return;
+    child->setLocalZOrder(localZOrder);
+}
+
+void Node::setLocalZOrder(int z) {
+    if (z == localZOrder_) return;
+    localZOrder_ = z;
+    if (parent_) parent_->childrenDirty_ = true;
+}
+
+void Node::sortAllChildren() {
+    if (!childrenDirty_) return;
+    std::sort(children_.begin(), children_.end(), zLess);
+    childrenDirty_ = false;
+}
+
+// --- geometry ----------------------------------------------------------------------
+
+void Node::setPosition(const Vec2& p) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+        log("Node: non-finite position (%g, %g) ignored", double(p.x), double(p.y));
+        return;
+    }
+    position_ = p;
+    markTransformDirty();
+}
+
+void Node::setAnchorPoint(const Vec2& a) {
+    if (!std::isfinite(a.x) || !std::isfinite(a.y)) {
+        log("Node: non-finite anchor ignored");
+        return;
+    }
+    anchor_ = a;
+    markTransformDirty();
+}
+
+void Node::setIgnoreAnchorPointForPosition(bool ignore) {
+    ignoreAnchor_ = ignore;
+    markTransformDirty();
+}
+
+void Node::setContentSize(const Size& s) {
+    if (!std::isfinite(s.width) || !std::isfinite(s.height)) {
+        log("Node: non-finite content size ignored");
+        return;
+    }
+    contentSize_ = s;
+    markTransformDirty();
+}
+
+void Node::setScale(float s) { setScale(s, s); }
+
+void Node::setScale(float sx, float sy) {
+    if (!std::isfinite(sx) || !std::isfinite(sy)) {
+        log("Node: non-finite scale ignored");
+        return;
+    }
+    scaleX_ = sx;
+    scaleY_ = sy;
+    markTransformDirty();
+}
+
+void Node::setScaleX(float sx) { setScale(sx, scaleY_); }
+void Node::setScaleY(float sy) { setScale(scaleX_, sy); }
+
+void Node::setRotation(float degrees) {
+    if (!std::isfinite(degrees)) {
+        log("Node: non-finite rotation ignored");
+        return;
+    }
+    rotation_ = degrees;
+    markTransformDirty();
+}
+
+bool Node::isVisibleInTree() const {
+    for (const Node* n = this; n; n = n->parent_) {
+        if (!n->visible_) return false;
+    }
+    return true;
+}
+
+void Node::setOpacity(uint8_t o) {
+    opacity_ = o;
+    updateDisplayedOpacity(parent_ && parent_->cascadeOpacity_ ? parent_->displayedOpacity_ : 255);
+}
+
+void Node::setCascadeOpacityEnabled(bool on) {
+    cascadeOpacity_ = on;
+    updateDisplayedOpacity(parent_ && parent_->cascadeOpacity_ ? parent_->displayedOpacity_ : 255);
+}
+
+void Node::setColor(const Color3B& c) {
+    color_ = c;
+    updateDisplayedColor(parent_ && parent_->cascadeColor_ ? parent_->displayedColor_ : Color3B::WHITE);
+}
+
+void Node::setCascadeColorEnabled(bool on) {
+    cascadeColor_ = on;
+    updateDisplayedColor(parent_ && parent_->cascadeColor_ ? parent_->displayedColor_ : Color3B::WHITE);
+}
+
+void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
+    displayedOpacity_ = mul8(opacity_, parentOpacity);
+    const uint8_t down = cascadeOpacity_ ? displayedOpacity_ : 255;
+    for (Node* c : children_) c->updateDisplayedOpacity(down);
+}
+
+void Node::updateDisplayedColor(const Color3B& parentColor) {
+    displayedColor_ = Color3B(mul8(color_.r, parentColor.r), mul8(color_.g, parentColor.g),
+                              mul8(color_.b, parentColor.b));
+    const Color3B down = cascadeColor_ ? displayedColor_ : Color3B::WHITE;
+    for (Node* c : children_) c->updateDisplayedColor(down);
+}
+
+Affine Node::getNodeToParentTransform() const {
+    if (!transformDirty_) return cachedTransform_;
+    const float rad = rotation_ * kDegToRad;
+    const float cs = rotation_ == 0.f ? 1.f : std::cos(rad);
+    const float sn = rotation_ == 0.f ? 0.f : std::sin(rad);
+    Affine t;
+    // Clockwise on screen with y up.
+    t.a = cs * scaleX_;
+    t.b = -sn * scaleX_;
+    t.c = sn * scaleY_;
+    t.d = cs * scaleY_;
+    const Vec2 ap(anchor_.x * contentSize_.width, anchor_.y * contentSize_.height);
+    Vec2 pos = position_;
+    if (ignoreAnchor_) pos += ap;
+    t.tx = pos.x - (t.a * ap.x + t.c * ap.y);
+    t.ty = pos.y - (t.b * ap.x + t.d * ap.y);
+    cachedTransform_ = t;
+    transformDirty_ = false;
+    return t;
+}
+
+Affine Node::getNodeToWorldTransform() const {
+    Affine t = getNodeToParentTransform();
+    for (const Node* p = parent_; p; p = p->parent_) t = p->getNodeToParentTransform() * t;
+    return t;
+}
+
+Affine Node::getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
+
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
+    return getWorldToNodeTransform().apply(worldPoint);
+}
+
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
+    return getNodeToWorldTransform().apply(nodePoint);
+}
+
+Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
+    const Vec2 p = convertToNodeSpace(worldPoint);
+    return p - Vec2(anchor_.x * contentSize_.width, anchor_.y * contentSize_.height);
+}
+
+Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
+    return convertToWorldSpace(nodePoint + Vec2(anchor_.x * contentSize_.width, anchor_.y * contentSize_.height));
+}
+
+Rect Node::getBoundingBox() const {
+    const Affine t = getNodeToParentTransform();
+    const Vec2 p[4] = {t.apply(Vec2(0, 0)), t.apply(Vec2(contentSize_.width, 0)),
+                       t.apply(Vec2(0, contentSize_.height)),
+                       t.apply(Vec2(contentSize_.width, contentSize_.height))};
+    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (const Vec2& q : p) {
+        x0 = std::min(x0, q.x);
+        x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
+    }
+    return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// --- actions -----------------------------------------------------------------------
+
+Action* Node::runAction(Action* action) {
+    if (!action) {
+        log("Node: runAction with a null action");
+        return nullptr;
+    }
+    ActionManager::instance().addAction(this, action);
+    return action;
+}
+
+void Node::stopAction(Action* action) { ActionManager::instance().removeAction(this, action); }
+void Node::stopActionByTag(int tag) { ActionManager::instance().removeActionByTag(this, tag); }
+void Node::stopAllActions() { ActionManager::instance().removeAllActions(this); }
+Action* Node::getActionByTag(int tag) const { return ActionManager::instance().getActionByTag(this, tag); }
+size_t Node::getNumberOfRunningActions() const { return ActionManager::instance().actionCount(this); }
+
+void Node::pause() { paused_ = true; }
+void Node::resume() { paused_ = false; }
+
+// --- schedules ----------------------------------------------------------------------
+
+void Node::scheduleUpdate() {
+    updateScheduled_ = true;
+    ActionManager::instance().scheduleUpdate(this);
+}
+
+void Node::unscheduleUpdate() {
+    updateScheduled_ = false;
+    ActionManager::instance().unscheduleUpdate(this);
+}
+
+void Node::update(float) {}
+
+void Node::schedule(std::function<void(float)> fn, const std::string& key, float interval, int repeat,
+                    float delay) {
+    ActionManager::instance().schedule(this, std::move(fn), key, interval, repeat, delay);
+}
+
+void Node::scheduleOnce(std::function<void(float)> fn, float delay, const std::string& key) {
+    ActionManager::instance().schedule(this, std::move(fn), key, 0.f, 0, delay);
+}
+
+void Node::unschedule(const std::string& key) { ActionManager::instance().unschedule(this, key); }
+
+bool Node::isScheduled(const std::string& key) const {
+    return ActionManager::instance().isScheduled(this, key);
+}
+
+void Node::unscheduleAllCallbacks() {
+    ActionManager::instance().unscheduleAllTimers(this);
+    unscheduleUpdate();
+}
+
+// --- lifecycle -------------------------------------------------------------------------
+
+void Node::onEnter() {
+    running_ = true;
+    if (children_.empty()) return;
+    // A copy: an entering child may add or remove its siblings.
+    std::vector<Node*> kids(children_);
+    for (Node* c : kids) c->retain();
+    for (Node* c : kids) {
+        if (c->parent_ == this && !c->running_ && running_) c->onEnter();
+    }
+    for (Node* c : kids) c->release();
+}
+
+void Node::onExit() {
+    running_ = false;
+    if (children_.empty()) return;
+    std::vector<Node*> kids(children_);
+    for (Node* c : kids) c->retain();
+    for (Node* c : kids) {
+        if (c->parent_ == this && c->running_) c->onExit();
+    }
+    for (Node* c : kids) c->release();
+}
+
+void Node::cleanup() {
+    stopAllActions();
+    unscheduleAllCallbacks();
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->cleanup();
+}
+
+Scene* Node::getScene() const {
+    const Node* n = this;
+    while (n->parent_) n = n->parent_;
+    return dynamic_cast<Scene*>(const_cast<Node*>(n));
+}
+
+// --- touch ------------------------------------------------------------------------------
+
+void Node::addTouchListener(TouchListener* listener) {
+    if (!listener) return;
+    if (listener->owner_ && listener->owner_ != this) listener->owner_->removeTouchListener(listener);
+    if (std::find(touchListeners_.begin(), touchListeners_.end(), listener) != touchListeners_.end()) return;
+    listener->owner_ = this;
+    touchListeners_.push_back(listener);
+}
+
+void Node::removeTouchListener(TouchListener* listener) {
+    auto it = std::find(touchListeners_.begin(), touchListeners_.end(), listener);
+    if (it == touchListeners_.end()) return;
+    touchListeners_.erase(it);
+    listener->owner_ = nullptr;
+    DirectorAccess::listenerGone(listener);
+}
+
+// --- drawing ----------------------------------------------------------------------------
+
+void Node::visit(Renderer& renderer, const Affine& parentTransform, uint8_t parentOpacity,
+                 const Color3B& parentColor) {
+    if (!visible_) return;
+    const Affine t = parentTransform * getNodeToParentTransform();
+    displayedOpacity_ = mul8(opacity_, parentOpacity);
+    displayedColor_ = Color3B(mul8(color_.r, parentColor.r), mul8(color_.g, parentColor.g),
+                              mul8(color_.b, parentColor.b));
+    if (children_.empty()) {
+        draw(renderer, t);
+        return;
+    }
+    sortAllChildren();
+    const uint8_t op = cascadeOpacity_ ? displayedOpacity_ : 255;
+    const Color3B col = cascadeColor_ ? displayedColor_ : Color3B::WHITE;
+    size_t i = 0;
+    const size_t n = children_.size();
+    for (; i < n && children_[i]->localZOrder_ < 0; ++i) children_[i]->visit(renderer, t, op, col);
+    draw(renderer, t);
+    for (; i < n; ++i) children_[i]->visit(renderer, t, op, col);
+}
+
+void Node::draw(Renderer&, const Affine&) {}
+
+// --- Layer, LayerColor, Scene --------------------------------------------------------------
+
+Layer* Layer::create() { return finishCreate(new Layer()); }
+
+bool Layer::init() {
+    setIgnoreAnchorPointForPosition(true);
+    setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    setContentSize(Director::instance().getWinSize());
+    return true;
+}
+
+LayerColor* LayerColor::create(const Color4B& color) {
+    const Size win = Director::instance().getWinSize();
+    return create(color, win.width, win.height);
+}
+
+LayerColor* LayerColor::create(const Color4B& color, float width, float height) {
+    auto* l = new LayerColor();
+    if (l->initWithColor(color, width, height)) {
+        l->autorelease();
+        return l;
+    }
+    delete l;
+    return nullptr;
+}
+
+bool LayerColor::initWithColor(const Color4B& color, float width, float height) {
+    if (!Layer::init()) return false;
+    setContentSize(Size(width, height));
+    color_ = Color3B(color.r, color.g, color.b);
+    displayedColor_ = color_;
+    opacity_ = displayedOpacity_ = color.a;
+    return true;
+}
+
+void LayerColor::draw(Renderer& renderer, const Affine& transform) {
+    if (displayedOpacity_ == 0 || contentSize_.width <= 0 || contentSize_.height <= 0) return;
+    const Quad q = quadFor(transform, 0, 0, contentSize_.width, contentSize_.height);
+    if (!isFinite(q)) return;
+    renderer.drawSolid(q, Color4B(displayedColor_, displayedOpacity_));
+}
+
+Scene* Scene::create() { return finishCreate(new Scene()); }
+
+bool Scene::init() {
+    setIgnoreAnchorPointForPosition(true);
+    setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    setContentSize(Director::instance().getWinSize());
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,95 @@
+#include <utility>
+
+#include "engine/Renderer.h"
+#include "engine/Sprite.h"
+#include "render/Draw.h"
+
+namespace engine {
+
+Sprite* Sprite::create() { return makeAutoreleased<Sprite>(); }
+
+Sprite* Sprite::create(const std::string& path) {
+    auto* s = new Sprite();
+    if (s->initWithFile(path)) {
+        s->autorelease();
+        return s;
+    }
+    delete s;
+    return nullptr;
+}
+
+Sprite* Sprite::createWithTexture(Texture* texture) {
+    auto* s = new Sprite();
+    if (s->initWithTexture(texture)) {
+        s->autorelease();
+        return s;
+    }
+    delete s;
+    return nullptr;
+}
+
+bool Sprite::init() {
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    return true;
+}
+
+bool Sprite::initWithFile(const std::string& path) {
+    init();
+    setTexture(path);
+    return true;
+}
+
+bool Sprite::initWithTexture(Texture* texture) {
+    init();
+    setTexture(texture);
+    return true;
+}
+
+Sprite::~Sprite() {
+    if (texture_) texture_->release();
+}
+
+void Sprite::setTexture(const std::string& path) { setTexture(TextureCache::instance().addImage(path)); }
+
+void Sprite::setTexture(Texture* texture) {
+    if (texture != texture_) {
+        if (texture) texture->retain();
+        if (texture_) texture_->release();
+        texture_ = texture;
+    }
+    setContentSize(texture_ ? texture_->getContentSize() : Size::ZERO);
+}
+
+void Sprite::setAliasTexParameters() {
+    if (texture_) texture_->setAliasTexParameters();
+}
+
+void Sprite::draw(Renderer& renderer, const Affine& transform) {
+    if (!texture_) return;
+    Color4B tint = modulate(getDisplayedColor(), getDisplayedOpacity());
+    if (tint.a == 0) return;
+    const float w = static_cast<float>(texture_->getPixelsWide());
+    const float h = static_cast<float>(texture_->getPixelsHigh());
+    if (w <= 0 || h <= 0) return;
+    Quad q = quadFor(transform, 0, 0, w, h);
+    if (!isFinite(q)) {
+        logOnce("a non-finite position, scale or rotation", "not drawing a sprite");
+        return;
+    }
+    if (texture_->isPlaceholder()) {
+        // Kept unmirrored so the name stays readable.
+        renderer.drawPlaceholder(q, texture_->getName(), tint);
+        return;
+    }
+    if (flippedX_) {
+        std::swap(q.bl, q.br);
+        std::swap(q.tl, q.tr);
+    }
+    if (flippedY_) {
+        std::swap(q.bl, q.tl);
+        std::swap(q.br, q.tr);
+    }
+    renderer.drawTexture(texture_, Rect(0, 0, w, h), q, tint, additive_);
+}
+
+}  // namespace engine

@@ -1,0 +1,33 @@
+// Small helpers shared by the drawable nodes and the renderers.
+#pragma once
+
+#include <cmath>
+#include <string>
+
+#include "engine/Renderer.h"
+#include "engine/Types.h"
+
+namespace engine {
+
+// The node-space rectangle (x0,y0)-(x1,y1) carried to design space.
+inline Quad quadFor(const Affine& t, float x0, float y0, float x1, float y1) {
+    return Quad{t.apply(Vec2(x0, y0)), t.apply(Vec2(x1, y0)), t.apply(Vec2(x1, y1)),
+                t.apply(Vec2(x0, y1))};
+}
+
+inline bool isFinite(const Quad& q) {
+    return std::isfinite(q.bl.x) && std::isfinite(q.bl.y) && std::isfinite(q.br.x) &&
+           std::isfinite(q.br.y) && std::isfinite(q.tr.x) && std::isfinite(q.tr.y) &&
+           std::isfinite(q.tl.x) && std::isfinite(q.tl.y);
+}
+
+// Text colour or node colour times the displayed colour and opacity of a node.
+inline Color4B modulate(const Color3B& c, uint8_t opacity, const Color4B& base = Color4B::WHITE) {
+    return Color4B(uint8_t(c.r * base.r / 255), uint8_t(c.g * base.g / 255),
+                   uint8_t(c.b * base.b / 255), uint8_t(opacity * base.a / 255));
+}
+
+// Logs `what` once per key for the whole run (missing pictures, fonts, bad geometry).
+bool logOnce(const std::string& key, const char* what);
+
+}  // namespace engine

@@ -1,0 +1,541 @@
+// SDL2 renderer: a window when there is a display, otherwise an offscreen software
+// surface, so captures always hold real pixels.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/Director.h"
+#include "engine/Log.h"
+#include "engine/Renderer.h"
+#include "engine/Sprite.h"
+#include "render/Draw.h"
+#include "render/Fonts.h"
+
+namespace engine {
+namespace {
+
+constexpr int kPlaceholderTextPx = 14;
+
+SDL_Color toSdl(const Color4B& c) { return SDL_Color{c.r, c.g, c.b, c.a}; }
+
+class SdlRenderer : public Renderer {
+public:
+    ~SdlRenderer() override {
+        for (auto& t : uploaded_) {
+            SDL_DestroyTexture(t.second);
+            t.first->rendererHandle = nullptr;
+            t.first->releaseHandle = nullptr;
+        }
+        for (auto& t : labels_)
+            if (t.second.tex) SDL_DestroyTexture(t.second.tex);
+        for (auto& t : targets_)
+            if (t.sdl) SDL_DestroyTexture(t.sdl);
+        if (r_) SDL_DestroyRenderer(r_);
+        if (surface_) SDL_FreeSurface(surface_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool start(int w, int h, bool wantWindow, const std::string& title) {
+        if (w <= 0 || h <= 0) {
+            log("renderer: a view of size %dx%d; using 1x1", w, h);
+            w = std::max(w, 1);
+            h = std::max(h, 1);
+        }
+        frame_ = Size(static_cast<float>(w), static_cast<float>(h));
+        design_ = frame_;
+        if (wantWindow && openWindow(w, h, title)) return true;
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!surface_) {
+            log("renderer: cannot make an offscreen surface: %s", SDL_GetError());
+            return false;
+        }
+        r_ = SDL_CreateSoftwareRenderer(surface_);
+        if (!r_) {
+            log("renderer: cannot start the software renderer: %s", SDL_GetError());
+            return false;
+        }
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+        return true;
+    }
+
+    const char* name() const override { return window_ ? "sdl-window" : "sdl-offscreen"; }
+    bool hasWindow() const override { return window_ != nullptr; }
+    int pixelWidth() const override { return outW(); }
+    int pixelHeight() const override { return outH(); }
+
+    void beginFrame(const Color4B& clear) override {
+        frameStartCalls_ = drawCalls_;
+        closeOpenState();
+        SDL_SetRenderTarget(r_, nullptr);
+        SDL_RenderSetClipRect(r_, nullptr);
+        updateMapping();
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, clear.a);
+        SDL_RenderClear(r_);
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    }
+
+    void endFrame() override {
+        closeOpenState();
+        if (window_ && keepNext_) {
+            int w = 0, h = 0;
+            kept_.clear();
+            keptValid_ = readCurrent(w, h, kept_);
+            keptW_ = w;
+            keptH_ = h;
+        }
+        keepNext_ = false;
+        SDL_RenderPresent(r_);
+        drawCallsLastFrame_ = drawCalls_ - frameStartCalls_;
+        ++frames_;
+    }
+
+    void drawTexture(Texture* texture, const Rect& src, const Quad& dst, const Color4B& tint,
+                     bool additive) override {
+        ++drawCalls_;
+        if (!texture || skipDrawing() || !isFinite(dst)) return;
+        const int tw = texture->getPixelsWide(), th = texture->getPixelsHigh();
+        if (tw <= 0 || th <= 0) return;
+        SDL_Texture* t = handleFor(texture);
+        if (!t) return;
+        float u0 = src.origin.x / tw, u1 = (src.origin.x + src.size.width) / tw;
+        float v0 = src.origin.y / th, v1 = (src.origin.y + src.size.height) / th;
+        if (additive) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_ADD);
+        geometry(t, dst, tint, u0, v0, u1, v1);
+        if (additive) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    }
+
+    void drawSolid(const Quad& dst, const Color4B& color) override {
+        ++drawCalls_;
+        if (skipDrawing() || !isFinite(dst) || color.a == 0) return;
+        geometry(nullptr, dst, color, 0, 0, 0, 0);
+    }
+
+    void drawPlaceholder(const Quad& dst, const std::string& label, const Color4B& tint) override {
+        ++drawCalls_;
+        if (skipDrawing() || !isFinite(dst) || tint.a == 0) return;
+        Color4B fill = placeholderColor(label);
+        Color4B body(uint8_t(fill.r * tint.r / 255), uint8_t(fill.g * tint.g / 255),
+                     uint8_t(fill.b * tint.b / 255), tint.a);
+        Color4B edge(body.r / 3, body.g / 3, body.b / 3, tint.a);
+        const float w = dst.br.x - dst.bl.x, wy = dst.br.y - dst.bl.y;
+        const float h = dst.tl.x - dst.bl.x, hy = dst.tl.y - dst.bl.y;
+        const float boxW = std::sqrt(w * w + wy * wy), boxH = std::sqrt(h * h + hy * hy);
+        if (boxW <= 0.f || boxH <= 0.f) return;
+        geometry(nullptr, dst, edge, 0, 0, 0, 0);
+        const float fx = std::min(2.f / boxW, 0.25f), fy = std::min(2.f / boxH, 0.25f);
+        geometry(nullptr, inset(dst, fx, fy, 1.f - fx, 1.f - fy), body, 0, 0, 0, 0);
+        drawName(dst, placeholderLabel(label), boxW, boxH, tint.a);
+    }
+
+    void pushClip(const Rect& r) override {
+        auto& stack = clipStack();
+        SDL_Rect px = toPixels(r);
+        if (!stack.empty()) {
+            SDL_Rect out{0, 0, 0, 0};
+            if (!SDL_IntersectRect(&px, &stack.back(), &out)) out = SDL_Rect{0, 0, 0, 0};
+            px = out;
+        }
+        stack.push_back(px);
+        applyClip();
+    }
+
+    void popClip() override {
+        auto& stack = clipStack();
+        if (!stack.empty()) stack.pop_back();
+        applyClip();
+    }
+
+    void beginTarget(Texture* target, const Color4B& clear) override {
+        Target t;
+        t.texture = target;
+        if (target && target->getPixelsWide() > 0 && target->getPixelsHigh() > 0) {
+            t.w = target->getPixelsWide();
+            t.h = target->getPixelsHigh();
+            t.sdl = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, t.w, t.h);
+            if (!t.sdl) logOnce(SDL_GetError(), "renderer: cannot make a render target");
+        } else {
+            logOnce("a render target of size 0", "renderer");
+        }
+        targets_.push_back(std::move(t));
+        Target& cur = targets_.back();
+        if (cur.sdl) {
+            SDL_SetRenderTarget(r_, cur.sdl);
+            SDL_RenderSetClipRect(r_, nullptr);
+            SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, clear.a);
+            SDL_RenderClear(r_);
+            SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+        }
+    }
+
+    void endTarget() override {
+        if (targets_.empty()) {
+            logOnce("endTarget without beginTarget", "renderer");
+            return;
+        }
+        Target t = std::move(targets_.back());
+        targets_.pop_back();
+        if (t.sdl) {
+            std::vector<uint32_t> px(static_cast<size_t>(t.w) * static_cast<size_t>(t.h));
+            if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_RGBA8888, px.data(), t.w * 4) == 0)
+                t.texture->setPixels(t.w, t.h, std::move(px));
+            else
+                logOnce(SDL_GetError(), "renderer: cannot read a render target");
+            SDL_DestroyTexture(t.sdl);
+        }
+        // Back to the enclosing target, or the screen.
+        SDL_Texture* outer = nullptr;
+        for (auto it = targets_.rbegin(); it != targets_.rend(); ++it)
+            if (it->sdl) { outer = it->sdl; break; }
+        SDL_SetRenderTarget(r_, outer);
+        applyClip();
+    }
+
+    bool readPixels(int& w, int& h, std::vector<uint32_t>& rgba) override {
+        w = h = 0;
+        rgba.clear();
+        if (frames_ == 0) return false;
+        if (window_) {
+            if (keptValid_) {
+                w = keptW_;
+                h = keptH_;
+                rgba = kept_;
+                return true;
+            }
+            // Best effort: not every driver keeps the presented buffer readable.
+        }
+        return readCurrent(w, h, rgba);
+    }
+
+    void keepNextFrame() override { keepNext_ = true; }
+
+    void setDesignSize(const Size& design, const Size& frame) override {
+        auto valid = [](const Size& s) {
+            return std::isfinite(s.width) && std::isfinite(s.height) && s.width > 0 && s.height > 0;
+        };
+        if (!valid(design) || !valid(frame)) {
+            logOnce("a design or frame size that is zero or not a number", "renderer");
+            return;
+        }
+        design_ = design;
+        frame_ = frame;
+        updateMapping();
+    }
+
+    bool pollEvents() override {
+        SDL_Event e;
+        bool open = true;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+            case SDL_QUIT:
+                open = false;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimized_) {
+                    minimized_ = true;
+                    if (onBackground_) onBackground_(true);
+                } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                            e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                            e.window.event == SDL_WINDOWEVENT_EXPOSED) && minimized_) {
+                    minimized_ = false;
+                    if (onBackground_) onBackground_(false);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
+                    mouseDown_ = true;
+                    Director::instance().touchBegan(0, windowToDesign(e.button.x, e.button.y));
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (mouseDown_) Director::instance().touchMoved(0, windowToDesign(e.motion.x, e.motion.y));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+                    mouseDown_ = false;
+                    Director::instance().touchEnded(0, windowToDesign(e.button.x, e.button.y));
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        return open;
+    }
+
+private:
+    struct Target {
+        Texture* texture = nullptr;
+        SDL_Texture* sdl = nullptr;
+        int w = 0, h = 0;
+        std::vector<SDL_Rect> clips;
+    };
+    struct NameTexture {
+        SDL_Texture* tex = nullptr;
+        int w = 0, h = 0;
+    };
+
+    bool openWindow(int w, int h, const std::string& title) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            log("renderer: no display (%s); drawing offscreen", SDL_GetError());
+            return false;
+        }
+        videoStarted_ = true;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
+            log("renderer: video driver '%s' shows nothing; drawing offscreen", driver);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            videoStarted_ = false;
+            return false;
+        }
+        // Fit a tall design frame on smaller screens, keeping its shape.
+        int ww = w, wh = h;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            float k = std::min({1.f, usable.w * 0.95f / w, usable.h * 0.9f / h});
+            ww = std::max(1, static_cast<int>(w * k));
+            wh = std::max(1, static_cast<int>(h * k));
+        }
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
+                                   SDL_WINDOW_RESIZABLE);
+        if (!window_) {
+            log("renderer: cannot open a window (%s); drawing offscreen", SDL_GetError());
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            videoStarted_ = false;
+            return false;
+        }
+        r_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (!r_) r_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!r_) {
+            log("renderer: cannot draw into the window (%s); drawing offscreen", SDL_GetError());
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            videoStarted_ = false;
+            return false;
+        }
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+        return true;
+    }
+
+    int outW() const {
+        if (surface_) return surface_->w;
+        int w = 0, h = 0;
+        if (r_) SDL_GetRendererOutputSize(r_, &w, &h);
+        return w;
+    }
+    int outH() const {
+        if (surface_) return surface_->h;
+        int w = 0, h = 0;
+        if (r_) SDL_GetRendererOutputSize(r_, &w, &h);
+        return h;
+    }
+
+    // Design space, letterboxed and centred in the output.
+    void updateMapping() {
+        const float ow = static_cast<float>(outW()), oh = static_cast<float>(outH());
+        scale_ = std::min(ow / design_.width, oh / design_.height);
+        if (!std::isfinite(scale_) || scale_ <= 0.f) scale_ = 1.f;
+        offX_ = (ow - design_.width * scale_) / 2.f;
+        offY_ = (oh - design_.height * scale_) / 2.f;
+        outHf_ = oh;
+    }
+
+    Vec2 windowToDesign(int x, int y) const {
+        float px = static_cast<float>(x), py = static_cast<float>(y);
+        int ww = 0, wh = 0;
+        if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+        if (ww > 0 && wh > 0) {
+            px *= static_cast<float>(outW()) / ww;
+            py *= static_cast<float>(outH()) / wh;
+        }
+        return Vec2((px - offX_) / scale_, (outHf_ - py - offY_) / scale_);
+    }
+
+    // Design (or target) coordinates to output pixels, origin top-left.
+    SDL_FPoint map(const Vec2& p) const {
+        if (const Target* t = currentTarget())
+            return SDL_FPoint{p.x, static_cast<float>(t->h) - p.y};
+        return SDL_FPoint{offX_ + p.x * scale_, outHf_ - (offY_ + p.y * scale_)};
+    }
+
+    SDL_Rect toPixels(const Rect& r) const {
+        if (!std::isfinite(r.origin.x) || !std::isfinite(r.origin.y) || !std::isfinite(r.size.width) ||
+            !std::isfinite(r.size.height))
+            return SDL_Rect{0, 0, 0, 0};
+        SDL_FPoint a = map(Vec2(r.getMinX(), r.getMinY())), b = map(Vec2(r.getMaxX(), r.getMaxY()));
+        auto clampi = [](float v) { return static_cast<int>(std::max(-1e6f, std::min(1e6f, v))); };
+        int x0 = clampi(std::floor(std::min(a.x, b.x))), x1 = clampi(std::ceil(std::max(a.x, b.x)));
+        int y0 = clampi(std::floor(std::min(a.y, b.y))), y1 = clampi(std::ceil(std::max(a.y, b.y)));
+        return SDL_Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    }
+
+    const Target* currentTarget() const { return targets_.empty() ? nullptr : &targets_.back(); }
+    std::vector<SDL_Rect>& clipStack() { return targets_.empty() ? screenClips_ : targets_.back().clips; }
+
+    // A target that could not be made swallows its draws.
+    bool skipDrawing() {
+        if (!targets_.empty() && !targets_.back().sdl) return true;
+        const auto& stack = clipStack();
+        return !stack.empty() && (stack.back().w <= 0 || stack.back().h <= 0);
+    }
+
+    void applyClip() {
+        const auto& stack = clipStack();
+        if (stack.empty() || stack.back().w <= 0 || stack.back().h <= 0)
+            SDL_RenderSetClipRect(r_, nullptr);
+        else
+            SDL_RenderSetClipRect(r_, &stack.back());
+    }
+
+    void closeOpenState() {
+        if (!targets_.empty()) {
+            log("renderer: %zu render target(s) left open; closing", targets_.size());
+            while (!targets_.empty()) endTarget();
+        }
+        if (!screenClips_.empty()) {
+            log("renderer: %zu clip(s) left open; closing", screenClips_.size());
+            screenClips_.clear();
+            applyClip();
+        }
+    }
+
+    static Quad inset(const Quad& q, float x0, float y0, float x1, float y1) {
+        auto at = [&q](float u, float v) {
+            Vec2 bottom = q.bl + (q.br - q.bl) * u;
+            Vec2 top = q.tl + (q.tr - q.tl) * u;
+            return bottom + (top - bottom) * v;
+        };
+        return Quad{at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1)};
+    }
+
+    void geometry(SDL_Texture* t, const Quad& q, const Color4B& c, float u0, float v0, float u1, float v1) {
+        SDL_Color col = toSdl(c);
+        SDL_Vertex v[4] = {
+            {map(q.bl), col, SDL_FPoint{u0, v1}},
+            {map(q.br), col, SDL_FPoint{u1, v1}},
+            {map(q.tr), col, SDL_FPoint{u1, v0}},
+            {map(q.tl), col, SDL_FPoint{u0, v0}},
+        };
+        static const int idx[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(r_, t, v, 4, idx, 6);
+    }
+
+    SDL_Texture* handleFor(Texture* tex) {
+        auto it = uploaded_.find(tex);
+        SDL_Texture* t = it == uploaded_.end() ? nullptr : it->second;
+        const int w = tex->getPixelsWide(), h = tex->getPixelsHigh();
+        if (t) {
+            int qw = 0, qh = 0;
+            SDL_QueryTexture(t, nullptr, nullptr, &qw, &qh);
+            if (qw != w || qh != h) {
+                SDL_DestroyTexture(t);
+                uploaded_.erase(tex);
+                tex->rendererHandle = nullptr;
+                t = nullptr;
+            }
+        }
+        if (!t) {
+            // A handle made by another renderer is let go first.
+            if (tex->rendererHandle && tex->releaseHandle) tex->releaseHandle(tex->rendererHandle);
+            t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_STATIC, w, h);
+            if (!t) {
+                logOnce(tex->getName(), "renderer: cannot upload texture");
+                return nullptr;
+            }
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            uploaded_[tex] = t;
+            tex->rendererHandle = t;
+            tex->rendererRevision = 0;
+            tex->releaseHandle = [this, tex](void* h) {
+                SDL_DestroyTexture(static_cast<SDL_Texture*>(h));
+                uploaded_.erase(tex);
+                tex->rendererHandle = nullptr;
+            };
+        }
+        if (tex->rendererRevision != tex->getRevision()) {
+            SDL_UpdateTexture(t, nullptr, tex->pixels().data(), w * 4);
+            tex->rendererRevision = tex->getRevision();
+        }
+        SDL_SetTextureScaleMode(t, tex->isNearest() ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        return t;
+    }
+
+    void drawName(const Quad& q, const std::string& text, float boxW, float boxH, uint8_t alpha) {
+        auto it = labels_.find(text);
+        if (it == labels_.end()) {
+            NameTexture nt;
+            if (TTF_Font* f = fonts::fallback(kPlaceholderTextPx)) {
+                if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255})) {
+                    nt.tex = SDL_CreateTextureFromSurface(r_, s);
+                    nt.w = s->w;
+                    nt.h = s->h;
+                    SDL_FreeSurface(s);
+                    if (nt.tex) SDL_SetTextureBlendMode(nt.tex, SDL_BLENDMODE_BLEND);
+                }
+            }
+            it = labels_.emplace(text, nt).first;
+        }
+        const NameTexture& nt = it->second;
+        if (!nt.tex || nt.w <= 0 || nt.h <= 0) return;
+        float k = std::min({1.f, (boxW - 6.f) / nt.w, (boxH - 4.f) / nt.h});
+        if (k * nt.h < 5.f) return;  // too small to read
+        Vec2 u = (q.br - q.bl) / boxW, v = (q.tl - q.bl) / boxH;
+        if (u.x * v.y - u.y * v.x < 0) u = u * -1.f;  // mirrored box: keep the name readable
+        Vec2 c = (q.bl + q.tr) * 0.5f;
+        Vec2 hu = u * (nt.w * k * 0.5f), hv = v * (nt.h * k * 0.5f);
+        Quad tq{c - hu - hv, c + hu - hv, c + hu + hv, c - hu + hv};
+        geometry(nt.tex, tq, Color4B(255, 255, 255, alpha), 0, 0, 1, 1);
+    }
+
+    bool readCurrent(int& w, int& h, std::vector<uint32_t>& rgba) {
+        w = outW();
+        h = outH();
+        if (w <= 0 || h <= 0) return false;
+        rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        SDL_Texture* saved = SDL_GetRenderTarget(r_);
+        if (saved) SDL_SetRenderTarget(r_, nullptr);
+        int rc = SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_RGBA8888, rgba.data(), w * 4);
+        if (saved) SDL_SetRenderTarget(r_, saved);
+        if (rc != 0) {
+            logOnce(SDL_GetError(), "renderer: cannot read the screen");
+            rgba.clear();
+            w = h = 0;
+            return false;
+        }
+        return true;
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* r_ = nullptr;
+    SDL_Surface* surface_ = nullptr;
+    bool videoStarted_ = false;
+    Size design_{640, 960}, frame_{640, 960};
+    float scale_ = 1.f, offX_ = 0.f, offY_ = 0.f, outHf_ = 960.f;
+    std::vector<Target> targets_;
+    std::vector<SDL_Rect> screenClips_;
+    std::unordered_map<Texture*, SDL_Texture*> uploaded_;
+    std::unordered_map<std::string, NameTexture> labels_;
+    std::vector<uint32_t> kept_;
+    int keptW_ = 0, keptH_ = 0;
+    bool keptValid_ = false, keepNext_ = false;
+    bool mouseDown_ = false, minimized_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Renderer> createSdlRenderer(int frameWidth, int frameHeight, bool window,
+                                            const std::string& title) {
+    auto r = std::make_unique<SdlRenderer>();
+    if (!r->start(frameWidth, frameHeight, window, title)) return nullptr;
+    return r;
+}
+
+}  // namespace engine

@@ -1,0 +1,106 @@
+#include "TouchScript.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/Director.h"
+
+namespace host {
+namespace {
+
+bool finite(float v) { return std::isfinite(v); }
+
+}  // namespace
+
+bool TouchScript::parse(const std::string& text, std::string& error) {
+    std::vector<TouchEvent> out;
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    using Phase = TouchEvent::Phase;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        size_t hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        std::istringstream ls(line);
+        long frame = 0;
+        std::string cmd;
+        if (!(ls >> frame)) {
+            ls.clear();
+            std::string rest;
+            if (ls >> rest) {
+                error = std::to_string(lineNo) + ": expected a frame number";
+                return false;
+            }
+            continue;  // blank or comment
+        }
+        if (frame < 0 || !(ls >> cmd)) {
+            error = std::to_string(lineNo) + ": expected a frame number and a command";
+            return false;
+        }
+        auto bad = [&](const char* what) {
+            error = std::to_string(lineNo) + ": " + what;
+            return false;
+        };
+        float x1 = 0, y1 = 0;
+        if (!(ls >> x1 >> y1) || !finite(x1) || !finite(y1)) return bad("expected X Y");
+        if (cmd == "tap") {
+            out.push_back({frame, Phase::Began, {x1, y1}});
+            out.push_back({frame + 1, Phase::Ended, {x1, y1}});
+        } else if (cmd == "drag") {
+            float x2 = 0, y2 = 0;
+            long n = 0;
+            if (!(ls >> x2 >> y2 >> n) || !finite(x2) || !finite(y2)) return bad("expected X1 Y1 X2 Y2 FRAMES");
+            if (n < 1 || n > 100000) return bad("FRAMES must be from 1 to 100000");
+            out.push_back({frame, Phase::Began, {x1, y1}});
+            for (long k = 1; k <= n; ++k) {
+                float t = static_cast<float>(k) / static_cast<float>(n);
+                out.push_back({frame + k, Phase::Moved, {x1 + (x2 - x1) * t, y1 + (y2 - y1) * t}});
+            }
+            out.push_back({frame + n, Phase::Ended, {x2, y2}});
+        } else if (cmd == "down") {
+            out.push_back({frame, Phase::Began, {x1, y1}});
+        } else if (cmd == "move") {
+            out.push_back({frame, Phase::Moved, {x1, y1}});
+        } else if (cmd == "up") {
+            out.push_back({frame, Phase::Ended, {x1, y1}});
+        } else {
+            return bad("unknown command (tap, drag, down, move, up)");
+        }
+        std::string extra;
+        if (ls >> extra) return bad("unexpected text after the command");
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const TouchEvent& a, const TouchEvent& b) { return a.frame < b.frame; });
+    events_ = std::move(out);
+    next_ = 0;
+    return true;
+}
+
+bool TouchScript::load(const std::string& path, std::string& error) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        error = "cannot open " + path;
+        return false;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return parse(ss.str(), error);
+}
+
+void TouchScript::deliver(long frame) {
+    auto& d = engine::Director::instance();
+    while (next_ < events_.size() && events_[next_].frame <= frame) {
+        const TouchEvent& e = events_[next_++];
+        if (e.frame < frame) continue;  // a frame that was never stepped
+        switch (e.phase) {
+        case TouchEvent::Phase::Began: d.touchBegan(0, e.point); break;
+        case TouchEvent::Phase::Moved: d.touchMoved(0, e.point); break;
+        case TouchEvent::Phase::Ended: d.touchEnded(0, e.point); break;
+        }
+    }
+}
+
+}  // namespace host

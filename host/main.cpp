@@ -1,0 +1,210 @@
+// The desktop program: the game in a window with the mouse as the touch, or headless
+// with a fixed dt, scripted touches and a screenshot.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "TouchScript.h"
+#include "core/AppDelegate.h"
+#include "engine/Application.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/Log.h"
+#include "engine/Renderer.h"
+#include "engine/Sprite.h"
+#include "render/Png.h"
+
+namespace {
+
+constexpr int kFrameW = 640, kFrameH = 960;
+constexpr long kNoDisplayFrames = 300;  // five seconds at 60 frames a second
+const char* const kNoDisplayShot = "quorvex4-screenshot.png";
+
+struct Options {
+    bool headless = false;
+    long frames = -1;
+    float dt = 1.f / 60.f;
+    std::string touchScript, screenshot, dataDir, lang;
+};
+
+void usage(FILE* to) {
+    std::fprintf(to,
+                 "usage: quorvex4 [--headless] [--frames N] [--dt S] [--touch-script FILE]\n"
+                 "                [--screenshot FILE] [--data-dir DIR] [--lang ja|en]\n"
+                 "  --headless        draw offscreen, step with a fixed dt (default 1/60 s)\n"
+                 "  --frames N        stop after N frames (headless default 300)\n"
+                 "  --touch-script F  timed taps and drags (see README)\n"
+                 "  --screenshot F    write the last frame as PNG\n"
+                 "  --data-dir DIR    the writable folder (saves, settings)\n"
+                 "  --lang CODE       device language, e.g. ja or en\n");
+}
+
+bool parseArgs(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "quorvex4: %s needs a value\n", a.c_str());
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--frames") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || n < 0) {
+                std::fprintf(stderr, "quorvex4: --frames wants a count of 0 or more, not '%s'\n", v.c_str());
+                return false;
+            }
+            o.frames = n;
+        } else if (a == "--dt") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            float s = std::strtof(v.c_str(), &end);
+            if (v.empty() || *end || !std::isfinite(s) || s <= 0.f || s > 1.f) {
+                std::fprintf(stderr, "quorvex4: --dt wants seconds above 0 and at most 1, not '%s'\n", v.c_str());
+                return false;
+            }
+            o.dt = s;
+        } else if (a == "--touch-script") {
+            if (!value(o.touchScript)) return false;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return false;
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir)) return false;
+        } else if (a == "--lang") {
+            if (!value(o.lang)) return false;
+        } else if (a == "--help" || a == "-h") {
+            usage(stdout);
+            std::exit(0);
+        } else {
+            std::fprintf(stderr, "quorvex4: unknown option '%s'\n", a.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeScreenshot(engine::Renderer& r, const std::string& path) {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    if (!r.readPixels(w, h, px)) {
+        std::fprintf(stderr, "quorvex4: no pixels to write (%s renderer)\n", r.name());
+        return false;
+    }
+    if (!engine::writePng(path, w, h, px)) return false;
+    std::printf("quorvex4: screenshot %s (%dx%d)\n", path.c_str(), w, h);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    if (!parseArgs(argc, argv, opt)) {
+        usage(stderr);
+        return 2;
+    }
+    host::TouchScript script;
+    if (!opt.touchScript.empty()) {
+        std::string err;
+        if (!script.load(opt.touchScript, err)) {
+            std::fprintf(stderr, "quorvex4: touch script %s: %s\n", opt.touchScript.c_str(), err.c_str());
+            return 2;
+        }
+    }
+    if (!opt.dataDir.empty()) engine::FileUtils::instance().setWritablePath(opt.dataDir);
+    if (!opt.lang.empty()) engine::Application::instance().setCurrentLanguageCode(opt.lang);
+#ifdef QV_ARTWORKS_DIR
+    // Lets the program find its pictures and texts from any working folder.
+    engine::FileUtils::instance().addSearchPath(QV_ARTWORKS_DIR);
+#endif
+
+    std::unique_ptr<engine::Renderer> renderer =
+        engine::createSdlRenderer(kFrameW, kFrameH, !opt.headless, "Quorvex4");
+    if (!renderer) {
+        engine::log("host: SDL cannot start; drawing nothing (null renderer)");
+        renderer = engine::createNullRenderer();
+    }
+    if (!opt.headless && !renderer->hasWindow()) {
+        opt.headless = true;
+        if (opt.frames < 0) opt.frames = kNoDisplayFrames;
+        if (opt.screenshot.empty()) opt.screenshot = kNoDisplayShot;
+        std::printf("quorvex4: no display; running headless for %ld frames, then writing %s\n", opt.frames,
+                    opt.screenshot.c_str());
+    }
+    if (opt.headless && opt.frames < 0) opt.frames = kNoDisplayFrames;
+
+    engine::Renderer* r = renderer.get();
+    engine::Director& director = engine::Director::instance();
+    director.setRenderer(std::move(renderer));
+    director.setFrameSize(engine::Size(kFrameW, kFrameH));
+    director.setViewName("Quorvex4");
+
+    AppDelegate app;
+    r->setBackgroundHandler([&app, &director](bool background) {
+        if (background) {
+            app.applicationDidEnterBackground();
+            director.stopAnimation();
+        } else {
+            director.startAnimation();
+            app.applicationWillEnterForeground();
+        }
+    });
+    if (!app.applicationDidFinishLaunching()) {
+        std::fprintf(stderr, "quorvex4: the game did not start\n");
+        return 1;
+    }
+
+    int rc = 0;
+    if (opt.headless) {
+        for (long f = 0; f < opt.frames; ++f) {
+            script.deliver(f);
+            director.step(opt.dt);
+        }
+        if (!opt.screenshot.empty() && !writeScreenshot(*r, opt.screenshot)) rc = 1;
+    } else {
+        using clock = std::chrono::steady_clock;
+        auto next = clock::now();
+        long frame = 0;
+        while (r->pollEvents()) {
+            if (opt.frames >= 0 && frame >= opt.frames) break;
+            if (director.isAnimationStopped()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                next = clock::now();
+                continue;
+            }
+            script.deliver(frame);
+            director.stepRealtime();
+            ++frame;
+            auto interval = std::chrono::duration_cast<clock::duration>(
+                std::chrono::duration<double>(director.getAnimationInterval()));
+            next += interval;
+            auto now = clock::now();
+            if (next > now)
+                std::this_thread::sleep_until(next);
+            else if (now - next > interval * 4)
+                next = now;  // fell far behind: do not try to catch up
+        }
+        if (!opt.screenshot.empty()) {
+            r->keepNextFrame();
+            director.step(0.f);
+            if (!writeScreenshot(*r, opt.screenshot)) rc = 1;
+        }
+    }
+
+    // Tear down while the renderer still exists, so textures let go of their handles.
+    director.reset();
+    engine::TextureCache::instance().removeAll();
+    director.setRenderer(nullptr);
+    return rc;
+}

@@ -1,0 +1,280 @@
+// Action timing, chains, easing and stepping while callbacks change the graph.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Actions.h"
+#include "engine/Director.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "support/EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+
+class ActionsTest : public EngineFixture {};
+
+// A loop that re-arms itself from its own last callback, as the game's timed loops do.
+void armLoop(Node* n, float interval, int* fires) {
+    n->runAction(Sequence::create({DelayTime::create(interval), CallFunc::create([n, interval, fires] {
+                                       ++*fires;
+                                       armLoop(n, interval, fires);
+                                   })}));
+}
+
+TEST_F(ActionsTest, ReArmedLoopsFireExactlyOncePerIntervalWithoutDrift) {
+    struct Case {
+        float interval;
+        int expected;  // fires in 60 simulated seconds at 60 frames a second
+    };
+    const Case cases[] = {{0.1f, 600}, {1.8f, 33}, {0.5f, 120}, {1.f / 60.f, 3600}, {5.f, 12}};
+    for (const Case& c : cases) {
+        auto* scene = runScene();
+        auto* n = Node::create();
+        scene->addChild(n);
+        int fires = 0;
+        armLoop(n, c.interval, &fires);
+        stepFrames(3600);
+        EXPECT_EQ(fires, c.expected) << "interval " << c.interval;
+        n->removeFromParent();
+    }
+}
+
+TEST_F(ActionsTest, SixFramesOfOneSixtiethCompleteATenthOfASecond) {
+    auto* scene = runScene();
+    auto* n = Node::create();
+    scene->addChild(n);
+    int fired = 0;
+    n->runAction(Sequence::create({DelayTime::create(0.1f), CallFunc::create([&] { ++fired; })}));
+    stepFrames(5);
+    EXPECT_EQ(fired, 0);
+    stepFrames(1);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionsTest, ZeroAndNegativeDurationsCompleteWithinOneStep) {
+    auto* scene = runScene();
+    auto* n = Node::create();
+    scene->addChild(n);
+    std::vector<std::string> lines;
+    setLogSink([&](const std::string& l) { lines.push_back(l); });
+    std::vector<int> order;
+    n->runAction(Sequence::create({
+        DelayTime::create(0),
+        CallFunc::create([&] { order.push_back(1); }),
+        MoveTo::create(0, Vec2(50, 60)),
+        DelayTime::create(-1),
+        Repeat::create(CallFunc::create([&] { order.push_back(2); }), 3),
+        FadeTo::create(-0.5f, 10),
+        CallFunc::create([&] { order.push_back(3); }),
+    }));
+    setLogSink(nullptr);
+    EXPECT_EQ(lines.size(), 2u);  // one line per bad duration
+    stepFrames(1);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 2, 2, 3}));
+    EXPECT_EQ(n->getPosition(), Vec2(50, 60));
+    EXPECT_EQ(n->getOpacity(), 10);
+    EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionsTest, ChainedTimeCarriesOverBetweenActions) {
+    auto* scene = runScene();
+    auto* n = Node::create();
+    scene->addChild(n);
+    std::vector<uint64_t> frames;
+    auto mark = [&] { frames.push_back(Director::instance().getTotalFrames()); };
+    const uint64_t start = Director::instance().getTotalFrames();
+    n->runAction(Sequence::create({DelayTime::create(0.05f), CallFunc::create(mark), DelayTime::create(0.05f),
+                                   CallFunc::create(mark), MoveBy::create(0.1f, Vec2(10, 0)), CallFunc::create(mark)}));
+    n->runAction(Repeat::create(Sequence::create({DelayTime::create(0.1f), CallFunc::create(mark)}), 2));
+    stepFrames(30);
+    ASSERT_EQ(frames.size(), 5u);
+    std::vector<uint64_t> rel;
+    for (auto f : frames) rel.push_back(f - start);
+    EXPECT_EQ(rel, (std::vector<uint64_t>{3, 6, 6, 12, 12}));
+    EXPECT_NEAR(n->getPositionX(), 10.f, 1e-4);
+}
+
+TEST_F(ActionsTest, EasingCurvesHitTheirEndsAndAcceptRatesBelowOne) {
+    const EaseKind all[] = {EaseKind::In,           EaseKind::Out,           EaseKind::InOut,
+                            EaseKind::SineIn,       EaseKind::SineOut,       EaseKind::SineInOut,
+                            EaseKind::ExponentialIn, EaseKind::ExponentialOut, EaseKind::ExponentialInOut,
+                            EaseKind::BackIn,       EaseKind::BackOut,       EaseKind::BackInOut,
+                            EaseKind::ElasticOut,   EaseKind::BounceOut};
+    for (EaseKind k : all) {
+        for (float rate : {0.3f, 0.5f, 2.f, 3.f}) {
+            EXPECT_EQ(ease(k, 0.f, rate), 0.f);
+            EXPECT_EQ(ease(k, 1.f, rate), 1.f);
+            EXPECT_TRUE(std::isfinite(ease(k, 0.37f, rate)));
+        }
+    }
+    struct Case {
+        EaseKind kind;
+        float rate, t, expected;
+    };
+    const Case cases[] = {
+        {EaseKind::In, 0.5f, 0.25f, 0.5f},        // sqrt: fast start when the rate is below 1
+        {EaseKind::Out, 0.5f, 0.5f, 0.25f},       // t^(1/rate)
+        {EaseKind::In, 2.f, 0.5f, 0.25f},
+        {EaseKind::Out, 2.f, 0.25f, 0.5f},
+        {EaseKind::InOut, 0.5f, 0.125f, 0.25f},   // 0.5 * (2t)^rate
+        {EaseKind::InOut, 2.f, 0.75f, 0.875f},    // 1 - 0.5 * (2 - 2t)^rate
+        {EaseKind::SineOut, 2.f, 1.f / 3.f, 0.5f},
+        {EaseKind::ExponentialOut, 2.f, 0.1f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(ease(c.kind, c.t, c.rate), c.expected, 1e-5)
+            << "kind " << static_cast<int>(c.kind) << " rate " << c.rate << " t " << c.t;
+    }
+}
+
+TEST_F(ActionsTest, EasedMoveFollowsTheCurveAndEndsExactly) {
+    auto* scene = runScene();
+    auto* n = Node::create();
+    scene->addChild(n);
+    n->runAction(EaseIn(MoveBy::create(1.f, Vec2(100, 0)), 0.5f));
+    stepFrames(15);  // t = 0.25
+    EXPECT_NEAR(n->getPositionX(), 50.f, 1e-3);
+    stepFrames(45);
+    EXPECT_FLOAT_EQ(n->getPositionX(), 100.f);
+    EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+}
+
+// Children that record every step they take, by name.
+struct Stepper {
+    Node* node;
+    int steps = 0;
+};
+
+TEST_F(ActionsTest, CallbackRemovingItselfSiblingsAndAddingNodesStepsEveryoneExactlyOnce) {
+    auto* scene = runScene();
+    auto* parent = Node::create();
+    scene->addChild(parent);
+    std::vector<std::unique_ptr<Stepper>> kids;
+    for (int i = 0; i < 8; ++i) {
+        auto s = std::make_unique<Stepper>();
+        s->node = Node::create();
+        s->node->setTag(i);
+        parent->addChild(s->node);
+        kids.push_back(std::move(s));
+    }
+    // Every child counts its frames; child 3 also tears things down in its first frame.
+    for (auto& k : kids) {
+        Stepper* s = k.get();
+        s->node->runAction(RepeatForever::create(CallFunc::create([s] { ++s->steps; })));
+    }
+    int addedSteps = 0;
+    kids[3]->node->runAction(CallFunc::create([&] {
+        Node* me = kids[3]->node;
+        me->retain();  // observed after its removal
+        parent->removeChild(kids[1]->node, true);  // already stepped this frame
+        parent->removeChild(kids[5]->node, true);  // not yet stepped
+        parent->removeChild(kids[6]->node, false); // frozen, not stopped
+        me->removeFromParent();
+        auto* fresh = Node::create();
+        parent->addChild(fresh);
+        fresh->runAction(RepeatForever::create(CallFunc::create([&] { ++addedSteps; })));
+        kids[7]->node->stopAllActions();
+        kids[7]->node->runAction(RepeatForever::create(CallFunc::create([&] { ++addedSteps; })));
+    }));
+    RefPtr<Node> keep6(kids[6]->node);
+    stepFrames(1);
+    std::vector<int> steps;
+    for (auto& k : kids) steps.push_back(k->steps);
+    // 3 stepped its counter before the tearing action; 7's counter was stopped before its turn.
+    EXPECT_EQ(steps, (std::vector<int>{1, 1, 1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(addedSteps, 0);  // added during the pass: first step next frame
+    stepFrames(1);
+    EXPECT_EQ(kids[0]->steps, 2);
+    EXPECT_EQ(kids[3]->steps, 1);
+    EXPECT_EQ(addedSteps, 2);
+    EXPECT_EQ(kids[6]->node->getNumberOfRunningActions(), 1u);
+    kids[3]->node->release();
+}
+
+TEST_F(ActionsTest, ParentChildrenClearedFromAChildCallbackIsSafe) {
+    auto* scene = runScene();
+    auto* parent = Node::create();
+    scene->addChild(parent);
+    int steps = 0;
+    for (int i = 0; i < 20; ++i) {
+        auto* c = Node::create();
+        parent->addChild(c);
+        c->runAction(RepeatForever::create(CallFunc::create([&] { ++steps; })));
+        if (i == 4) {
+            c->runAction(Sequence::create({DelayTime::create(0.05f), CallFunc::create([parent] {
+                                               parent->removeAllChildren();
+                                           })}));
+        }
+    }
+    stepFrames(3);
+    EXPECT_EQ(steps, 20 * 2 + 5);  // the third frame stops after child 4's callback
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+    stepFrames(2);
+    EXPECT_EQ(steps, 45);
+}
+
+TEST_F(ActionsTest, StoppingFromInsideTheRunningChainEndsIt) {
+    auto* scene = runScene();
+    auto* n = Node::create();
+    scene->addChild(n);
+    int after = 0;
+    Action* seq = Sequence::create({CallFunc::create([n] { n->stopAllActions(); }), CallFunc::create([&] { ++after; })});
+    n->runAction(seq);
+    stepFrames(2);
+    EXPECT_EQ(after, 0);
+    EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionsTest, SchedulesFireOnTheirIntervalDelayAndRepeat) {
+    auto* scene = runScene();
+    auto* n = Node::create();
+    scene->addChild(n);
+    std::vector<uint64_t> every, once, limited;
+    const uint64_t start = Director::instance().getTotalFrames();
+    auto at = [start] { return Director::instance().getTotalFrames() - start; };
+    n->schedule([&](float) { every.push_back(at()); }, "every", 0.1f);
+    n->scheduleOnce([&](float) { once.push_back(at()); }, 0.05f, "once");
+    n->schedule([&](float) { limited.push_back(at()); }, "limited", 0.f, 2, 0.f);
+    stepFrames(30);
+    EXPECT_EQ(every, (std::vector<uint64_t>{6, 12, 18, 24, 30}));
+    EXPECT_EQ(once, (std::vector<uint64_t>{3}));
+    EXPECT_EQ(limited, (std::vector<uint64_t>{1, 2, 3}));
+    EXPECT_FALSE(n->isScheduled("once"));
+    EXPECT_TRUE(n->isScheduled("every"));
+    n->schedule(
+        [&](float) {
+            n->unschedule("self");  // from its own callback
+            once.push_back(99);
+        },
+        "self");
+    stepFrames(3);
+    EXPECT_EQ(once.back(), 99u);
+    EXPECT_EQ(once.size(), 2u);
+}
+
+TEST_F(ActionsTest, PropertyActionsReachTheirTargets) {
+    auto* scene = runScene();
+    auto* n = Node::create();
+    scene->addChild(n);
+    n->setRotation(350);
+    n->runAction(Spawn::create({ScaleTo::create(0.5f, 2.f, -1.f), RotateTo::create(0.5f, 10), FadeOut::create(0.25f),
+                                TintTo::create(0.5f, 10, 20, 30), JumpBy::create(0.5f, Vec2(10, 0), 50, 2)}));
+    stepFrames(30);
+    EXPECT_FLOAT_EQ(n->getScaleX(), 2.f);
+    EXPECT_FLOAT_EQ(n->getScaleY(), -1.f);
+    EXPECT_NEAR(std::fmod(n->getRotation() + 360.f, 360.f), 10.f, 1e-3);  // the short way round
+    EXPECT_EQ(n->getOpacity(), 0);
+    EXPECT_EQ(n->getColor(), Color3B(10, 20, 30));
+    EXPECT_NEAR(n->getPositionX(), 10.f, 1e-3);
+    EXPECT_NEAR(n->getPositionY(), 0.f, 1e-3);
+    EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+}
+
+}  // namespace

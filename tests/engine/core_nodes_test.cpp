@@ -1,0 +1,174 @@
+// Draw order, geometry and colour of the scene graph.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/Director.h"
+#include "engine/Node.h"
+#include "support/EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<int> g_drawn;
+
+class Marker : public Node {
+public:
+    static Marker* create(int id) {
+        auto* m = new Marker();
+        m->id = id;
+        m->autorelease();
+        return m;
+    }
+    void draw(Renderer&, const Affine&) override { g_drawn.push_back(id); }
+    int id = 0;
+};
+
+class NodesTest : public EngineFixture {
+protected:
+    std::vector<int> drawOrder() {
+        g_drawn.clear();
+        stepFrames(1);
+        return g_drawn;
+    }
+};
+
+TEST_F(NodesTest, EqualZKeepsArrivalOrderThroughReorders) {
+    auto* scene = runScene();
+    auto* root = Marker::create(100);
+    scene->addChild(root);
+    std::vector<Marker*> m;
+    for (int i = 0; i < 6; ++i) {
+        m.push_back(Marker::create(i));
+        root->addChild(m.back(), 0);
+    }
+    EXPECT_EQ(drawOrder(), (std::vector<int>{100, 0, 1, 2, 3, 4, 5}));
+
+    // Children below zero draw under their parent; equal z stays in arrival order.
+    m[4]->setLocalZOrder(-1);
+    m[1]->setLocalZOrder(-1);
+    m[0]->setLocalZOrder(2);
+    root->reorderChild(m[5], 2);
+    EXPECT_EQ(drawOrder(), (std::vector<int>{1, 4, 100, 2, 3, 0, 5}));
+
+    // Back to equal: the original arrival order returns, whatever order the changes came in.
+    for (int i : {5, 0, 4, 1}) m[static_cast<size_t>(i)]->setLocalZOrder(0);
+    EXPECT_EQ(drawOrder(), (std::vector<int>{100, 0, 1, 2, 3, 4, 5}));
+
+    // Re-adding makes a node the newest arrival.
+    RefPtr<Marker> keep(m[2]);
+    root->removeChild(m[2], false);
+    root->addChild(m[2], 0);
+    EXPECT_EQ(drawOrder(), (std::vector<int>{100, 0, 1, 3, 4, 5, 2}));
+}
+
+TEST_F(NodesTest, ManyChildrenReorderedEveryFrameStaySortedByZThenArrival) {
+    auto* scene = runScene();
+    std::vector<Marker*> m;
+    for (int i = 0; i < 1100; ++i) {
+        m.push_back(Marker::create(i));
+        scene->addChild(m.back());
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        for (int i = 0; i < 1100; ++i) m[static_cast<size_t>(i)]->setLocalZOrder((i * 7 + frame * 13) % 50);
+        const auto order = drawOrder();
+        ASSERT_EQ(order.size(), 1100u);
+        for (size_t k = 1; k < order.size(); ++k) {
+            const int za = (order[k - 1] * 7 + frame * 13) % 50, zb = (order[k] * 7 + frame * 13) % 50;
+            ASSERT_TRUE(za < zb || (za == zb && order[k - 1] < order[k])) << "frame " << frame << " at " << k;
+        }
+    }
+}
+
+TEST_F(NodesTest, TransformsMapBetweenNodeAndWorld) {
+    auto* scene = runScene();
+    auto* parent = Node::create();
+    parent->setPosition(100, 200);
+    parent->setScale(2.f);
+    scene->addChild(parent);
+    auto* child = Node::create();
+    child->setContentSize(Size(40, 20));
+    child->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    child->setPosition(10, 10);
+    child->setRotation(90);  // clockwise
+    child->setScaleX(-1.f);  // mirrored
+    parent->addChild(child);
+
+    struct Case {
+        Vec2 local, world;
+    };
+    // Anchor (20,10) sits at parent (10,10) = world (120,220); +x local runs to -x after the
+    // mirror, then clockwise 90 degrees turns it to +y; +y turns to +x; the parent doubles.
+    const Case cases[] = {{{20, 10}, {120, 220}}, {{30, 10}, {120, 240}}, {{20, 20}, {140, 220}}};
+    for (const Case& c : cases) {
+        const Vec2 w = child->convertToWorldSpace(c.local);
+        EXPECT_NEAR(w.x, c.world.x, 1e-3);
+        EXPECT_NEAR(w.y, c.world.y, 1e-3);
+        const Vec2 back = child->convertToNodeSpace(c.world);
+        EXPECT_NEAR(back.x, c.local.x, 1e-3);
+        EXPECT_NEAR(back.y, c.local.y, 1e-3);
+    }
+    const Rect box = child->getBoundingBox();  // in the parent's space, turned upright
+    EXPECT_NEAR(box.origin.x, 0.f, 1e-3);
+    EXPECT_NEAR(box.origin.y, -10.f, 1e-3);
+    EXPECT_NEAR(box.size.width, 20.f, 1e-3);
+    EXPECT_NEAR(box.size.height, 40.f, 1e-3);
+
+    auto* layer = Layer::create();  // origin at its position whatever the anchor
+    layer->setPosition(5, 6);
+    scene->addChild(layer);
+    const Vec2 o = layer->convertToWorldSpace(Vec2::ZERO);
+    EXPECT_EQ(o, Vec2(5, 6));
+}
+
+TEST_F(NodesTest, OpacityAndColourCascadeOnlyWhenEnabled) {
+    auto* scene = runScene();
+    auto* parent = Node::create();
+    scene->addChild(parent);
+    auto* child = Node::create();
+    parent->addChild(child);
+    child->setOpacity(128);
+    child->setColor(Color3B(255, 128, 0));
+    parent->setOpacity(128);
+    parent->setColor(Color3B(128, 255, 255));
+    EXPECT_EQ(child->getDisplayedOpacity(), 128);
+    EXPECT_EQ(child->getDisplayedColor(), Color3B(255, 128, 0));
+    parent->setCascadeOpacityEnabled(true);
+    parent->setCascadeColorEnabled(true);
+    EXPECT_EQ(child->getDisplayedOpacity(), 64);
+    EXPECT_EQ(child->getDisplayedColor(), Color3B(128, 128, 0));
+    stepFrames(1);
+    EXPECT_EQ(child->getDisplayedOpacity(), 64);
+    parent->setCascadeOpacityEnabled(false);
+    EXPECT_EQ(child->getDisplayedOpacity(), 128);
+}
+
+TEST_F(NodesTest, LookupsAndBadInputDoNotBreakTheGraph) {
+    auto* scene = runScene();
+    auto* a = Node::create();
+    auto* b = Node::create();
+    scene->addChild(a, 0, 7);
+    a->addChild(b, 0, 8);
+    b->setName("leaf");
+    EXPECT_EQ(scene->getChildByTag(7), a);
+    EXPECT_EQ(scene->getChildByTag(7)->getChildByTag(8), b);
+    EXPECT_EQ(a->getChildByName("leaf"), b);
+    EXPECT_EQ(b->getScene(), scene);
+    EXPECT_TRUE(b->isRunning());
+
+    scene->addChild(b);        // already has a parent
+    b->addChild(a);            // an ancestor
+    scene->addChild(nullptr);  // nothing
+    b->setScale(std::nanf(""));
+    b->setRotation(INFINITY);
+    EXPECT_EQ(b->getParent(), a);
+    EXPECT_EQ(a->getParent(), scene);
+    EXPECT_EQ(b->getScale(), 1.f);
+    stepFrames(1);
+    EXPECT_EQ(scene->getChildrenCount(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// TTF, system-font and char-map labels.
+#include <cmath>
+#include <limits>
+
+#include "engine/Label.h"
+#include "render_support.h"
+
+using namespace engine;
+using namespace rendertest;
+
+TEST(RenderLabel, SettingTheShownTextDoesNoWork) {
+    RefPtr<Label> l(Label::createWithTTF("Gold 1,200", "fonts/none_such.otf", 24));
+    const uint64_t before = l->getLayoutCount();
+    const Size size = l->getContentSize();
+    for (int frame = 0; frame < 5; ++frame) l->setString("Gold 1,200");
+    EXPECT_EQ(l->getLayoutCount(), before);
+    l->setString("Gold 1,300");
+    EXPECT_EQ(l->getLayoutCount(), before + 1);
+    EXPECT_GT(size.width, 0.f);
+    // The null renderer never rasterizes, so drawing costs no layout either.
+    auto null = createNullRenderer();
+    l->draw(*null, Affine::IDENTITY);
+    EXPECT_EQ(l->getLayoutCount(), before + 1);
+    AutoreleasePool::instance().drain();
+}
+
+TEST(RenderLabel, MeasuresJapaneseLinesAndBoxes) {
+    LogCapture logs;
+    RefPtr<Label> one(Label::createWithTTF("ゴールド", "fonts/HiraPro W3.otf", 20));
+    RefPtr<Label> two(Label::createWithTTF("ゴールド\n二行目です", "fonts/HiraPro W3.otf", 20));
+    RefPtr<Label> sys(Label::createWithSystemFont("ゴールド", "Arial", 20));
+    // Japanese glyphs are about a font size wide each: the fallback covers them.
+    EXPECT_NEAR(one->getContentSize().width, 80.f, 12.f);
+    EXPECT_FLOAT_EQ(two->getContentSize().height, 2 * one->getContentSize().height);
+    EXPECT_GT(two->getContentSize().width, one->getContentSize().width);
+    EXPECT_EQ(sys->getContentSize(), one->getContentSize());
+    // The missing font is reported once, whatever the number of labels using it.
+    EXPECT_EQ(logs.count("HiraPro W3.otf"), 1u);
+    EXPECT_EQ(logs.count("Arial"), 0u);
+
+    struct Case { const char* text; Size box; bool wraps; };
+    const Case cases[] = {
+        {"short", Size(200, 100), false},
+        {"a rather long sentence that cannot fit", Size(120, 0), true},
+        {"改行のない長い日本語の文章はどこでも折り返せます", Size(120, 0), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        RefPtr<Label> l(Label::createWithTTF(c.text, "", 20, c.box, TextHAlignment::CENTER,
+                                             TextVAlignment::CENTER));
+        EXPECT_FLOAT_EQ(l->getContentSize().width, c.box.width);
+        if (c.box.height > 0) {
+            EXPECT_FLOAT_EQ(l->getContentSize().height, c.box.height);
+        }
+        if (c.wraps) {
+            EXPECT_GE(l->getContentSize().height, 2 * one->getContentSize().height);
+        }
+    }
+    AutoreleasePool::instance().drain();
+}
+
+TEST(RenderLabel, TextDrawsInItsColourAndAlignment) {
+    Director::instance().reset();
+    auto r = createSdlRenderer(200, 100, false, "label");
+    ASSERT_NE(r, nullptr);
+    r->setDesignSize(Size(200, 100), Size(200, 100));
+    // A solid block glyph fills its cell, so its colour and place can be probed.
+    struct Case { TextHAlignment h; int inkX, emptyX; };
+    const Case cases[] = {
+        {TextHAlignment::LEFT, 8, 190},
+        {TextHAlignment::RIGHT, 190, 8},
+    };
+    for (const auto& c : cases) {
+        RefPtr<Label> l(Label::createWithTTF("\xE2\x96\x88\xE2\x96\x88", "", 40, Size(200, 100), c.h,
+                                             TextVAlignment::CENTER));
+        l->setTextColor(Color4B(255, 200, 0, 255));
+        r->beginFrame(Color4B::BLACK);
+        l->draw(*r, Affine::IDENTITY);
+        r->endFrame();
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+        ASSERT_TRUE(r->readPixels(w, h, px));
+        EXPECT_PRED2(near, at(px, w, h, c.inkX, 50), Color4B(255, 200, 0, 255))
+            << str(at(px, w, h, c.inkX, 50));
+        EXPECT_PRED2(near, at(px, w, h, c.emptyX, 50), Color4B(0, 0, 0, 255));
+        EXPECT_PRED2(near, at(px, w, h, 100, 95), Color4B(0, 0, 0, 255));
+    }
+    AutoreleasePool::instance().drain();
+}
+
+TEST(RenderLabel, CharMapSkipsCharactersOutsideItsSheet) {
+    TempDir dir;
+    // Four cells of 8x10 in one row for '0'..'3', each its own colour.
+    const uint32_t colours[4] = {rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255), rgb(255, 255, 0)};
+    writePicture(dir, "digits.png", 32, 10, [&](int x, int) { return colours[x / 8]; });
+    struct Case { const char* text; float width; };
+    const Case cases[] = {
+        {"0123", 32}, {"30", 16}, {"4", 0}, {"/", 0}, {"0a 3", 16},
+        {"\xFF\xFE" "1", 8}, {"ゴ2", 8}, {"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        RefPtr<Label> l(Label::createWithCharMap(c.text, "digits.png", 8, 10, '0'));
+        EXPECT_TRUE(l->isCharMap());
+        EXPECT_FLOAT_EQ(l->getContentSize().width, c.width);
+        EXPECT_FLOAT_EQ(l->getContentSize().height, 10.f);
+    }
+
+    // "30" shows cell 3 then cell 0.
+    auto r = createSdlRenderer(40, 20, false, "charmap");
+    ASSERT_NE(r, nullptr);
+    r->setDesignSize(Size(40, 20), Size(40, 20));
+    RefPtr<Label> l(Label::createWithCharMap("3x0", "digits.png", 8, 10, '0'));
+    r->beginFrame(Color4B::BLACK);
+    l->draw(*r, Affine::IDENTITY);
+    r->endFrame();
+    EXPECT_EQ(r->drawCallsLastFrame(), 2u);
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(r->readPixels(w, h, px));
+    EXPECT_PRED2(near, at(px, w, h, 4, 5), unpackRGBA(colours[3]));
+    EXPECT_PRED2(near, at(px, w, h, 12, 5), unpackRGBA(colours[0]));
+    EXPECT_PRED2(near, at(px, w, h, 20, 5), Color4B(0, 0, 0, 255));
+
+    // Bad cells and a missing sheet: no crash; the missing sheet still sizes by cells.
+    RefPtr<Label> zero(Label::createWithCharMap("123", "digits.png", 0, 10, '0'));
+    EXPECT_EQ(zero->getContentSize(), Size::ZERO);
+    zero->draw(*r, Affine::IDENTITY);
+    RefPtr<Label> missing(Label::createWithCharMap("1,234", "fonts/no_sheet.png", 12, 16, ','));
+    EXPECT_EQ(missing->getContentSize(), Size(60, 16));
+    r->beginFrame(Color4B::BLACK);
+    missing->draw(*r, Affine::IDENTITY);
+    r->endFrame();
+    AutoreleasePool::instance().drain();
+    TextureCache::instance().removeAll();
+}
+
+TEST(RenderLabel, BadSizesAndPositionsAreSafe) {
+    LogCapture logs;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    RefPtr<Label> l(Label::createWithTTF("x", "", nan));
+    EXPECT_GT(l->getFontSize(), 0.f);
+    l->setFontSize(-3);
+    l->setDimensions(nan, -1);
+    EXPECT_EQ(l->getDimensions(), Size::ZERO);
+    EXPECT_EQ(logs.count("font size"), 1u);
+    auto r = createSdlRenderer(50, 50, false, "bad");
+    ASSERT_NE(r, nullptr);
+    Affine bad;
+    bad.a = nan;
+    for (int i = 0; i < 2; ++i) {
+        r->beginFrame(Color4B::BLACK);
+        l->draw(*r, bad);
+        r->endFrame();
+    }
+    EXPECT_EQ(r->drawCalls(), 0u);
+    EXPECT_EQ(logs.count("not drawing a label"), 1u);
+    AutoreleasePool::instance().drain();
+}

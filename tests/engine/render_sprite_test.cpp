@@ -1,0 +1,277 @@
+// Sprites, placeholders, the texture cache, captures, render targets and progress bars.
+#include <cmath>
+#include <limits>
+
+#include "engine/Menu.h"
+#include "engine/RenderTexture.h"
+#include "render_support.h"
+
+using namespace engine;
+using namespace rendertest;
+
+namespace {
+
+Scene* runScene(Node* content) {
+    Scene* s = Scene::create();
+    s->addChild(content);
+    Director::instance().runWithScene(s);
+    return s;
+}
+
+}  // namespace
+
+TEST(RenderSprite, MissingPictureGivesPlaceholderLoggedOnce) {
+    TempDir dir;
+    LogCapture logs;
+    const std::string path = "UI/placeholder_once_missing.png";
+    Sprite* a = Sprite::create(path);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->getTexture(), nullptr);
+    EXPECT_TRUE(a->getTexture()->isPlaceholder());
+    EXPECT_EQ(a->getContentSize(), Size(Texture::kPlaceholderSize, Texture::kPlaceholderSize));
+    // The cache keeps the placeholder; dropping it and asking again still logs nothing new.
+    Sprite* b = Sprite::create(path);
+    EXPECT_EQ(b->getTexture(), a->getTexture());
+    TextureCache::instance().removeTextureForKey(path);
+    Sprite* c = Sprite::create(path);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->getTexture()->isPlaceholder());
+    EXPECT_EQ(logs.count(path), 1u);
+    EXPECT_EQ(placeholderLabel(path), "placeholder_once_missing");
+    AutoreleasePool::instance().drain();
+    TextureCache::instance().removeAll();
+}
+
+TEST(RenderSprite, PictureSwapResizesAndCacheDropsOnlyUnused) {
+    TempDir dir;
+    writePicture(dir, "swap_wide.png", 30, 10, [](int, int) { return rgb(255, 0, 0); });
+    writePicture(dir, "swap_tall.png", 8, 40, [](int, int) { return rgb(0, 255, 0); });
+    auto& cache = TextureCache::instance();
+    cache.removeAll();
+    RefPtr<Sprite> s(Sprite::create("swap_wide.png"));
+    EXPECT_FALSE(s->getTexture()->isPlaceholder());
+    EXPECT_EQ(s->getContentSize(), Size(30, 10));
+    s->setTexture("swap_tall.png");
+    EXPECT_EQ(s->getContentSize(), Size(8, 40));
+    AutoreleasePool::instance().drain();
+    ASSERT_EQ(cache.size(), 2u);
+    // swap_wide.png is held by nobody now; swap_tall.png by the sprite.
+    cache.removeUnusedTextures();
+    EXPECT_EQ(cache.size(), 1u);
+    Texture* tall = s->getTexture();
+    cache.removeTextureForKey("swap_tall.png");
+    EXPECT_EQ(cache.size(), 0u);
+    EXPECT_EQ(tall->getPixelsHigh(), 40);  // still alive through the sprite
+    EXPECT_NE(cache.addImage("swap_tall.png"), tall);
+    cache.removeAll();
+}
+
+TEST_F(RenderOffscreen, CaptureShowsPlaceholderAndLayerColours) {
+    LayerColor* bg = LayerColor::create(Color4B(200, 30, 40, 255));
+    const std::string name = "Boss/capture_probe.png";
+    Sprite* sp = Sprite::create(name);
+    sp->setPosition(Vec2(320, 480));
+    bg->addChild(sp);
+    runScene(bg);
+    Director::instance().step(1.f / 60);
+
+    bool called = false, ok = false;
+    std::string got;
+    Director::instance().captureScreen(dir.file("shot.png"), [&](bool k, const std::string& p) {
+        called = true;
+        ok = k;
+        got = p;
+    });
+    for (int i = 0; i < 3 && !called; ++i) Director::instance().step(1.f / 60);
+    ASSERT_TRUE(called);
+    ASSERT_TRUE(ok);
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(readPng(got, w, h, px));
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 960);
+    // Inside the 64x64 box centred on (320,480), clear of its frame and its name.
+    Color4B fill = placeholderColor(name);
+    EXPECT_PRED2(near, at(px, w, h, 320 - 26, 480 - 26), fill) << str(at(px, w, h, 294, 454));
+    EXPECT_PRED2(near, at(px, w, h, 320 + 26, 480 + 26), fill);
+    // The frame is darker than the fill; outside the box the layer shows.
+    Color4B edge = at(px, w, h, 320 - 32, 480);
+    EXPECT_LT(int(edge.r) + edge.g + edge.b, int(fill.r) + fill.g + fill.b);
+    EXPECT_PRED2(near, at(px, w, h, 10, 10), Color4B(200, 30, 40, 255));
+    EXPECT_PRED2(near, at(px, w, h, 320 + 40, 480), Color4B(200, 30, 40, 255));
+}
+
+TEST_F(RenderOffscreen, SpriteDrawsPictureFlippedAndAdditive) {
+    // Left half red, right half blue; drawn at (100,100) with its bottom-left anchor.
+    writePicture(dir, "halves.png", 20, 10,
+                 [](int x, int) { return x < 10 ? rgb(255, 0, 0) : rgb(0, 0, 255); });
+    Node* root = Node::create();
+    Sprite* plain = Sprite::create("halves.png");
+    plain->setAnchorPoint(Vec2(0, 0));
+    plain->setPosition(Vec2(100, 100));
+    Sprite* flipped = Sprite::create("halves.png");
+    flipped->setAnchorPoint(Vec2(0, 0));
+    flipped->setPosition(Vec2(200, 100));
+    flipped->setFlippedX(true);
+    LayerColor* grey = LayerColor::create(Color4B(100, 100, 100, 255), 20, 10);
+    grey->setPosition(Vec2(300, 100));
+    Sprite* glow = Sprite::create("halves.png");
+    glow->setAnchorPoint(Vec2(0, 0));
+    glow->setAdditive(true);
+    grey->addChild(glow);
+    root->addChild(plain);
+    root->addChild(flipped);
+    root->addChild(grey);
+    runScene(root);
+    Director::instance().step(1.f / 60);
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(renderer->readPixels(w, h, px));
+    struct Probe { int x, y; Color4B want; };
+    const Probe probes[] = {
+        {103, 105, Color4B(255, 0, 0, 255)},   {116, 105, Color4B(0, 0, 255, 255)},
+        {203, 105, Color4B(0, 0, 255, 255)},   {216, 105, Color4B(255, 0, 0, 255)},
+        {303, 105, Color4B(255, 100, 100, 255)}, {316, 105, Color4B(100, 100, 255, 255)},
+        {103, 112, Color4B(0, 0, 0, 255)},
+    };
+    for (const auto& p : probes)
+        EXPECT_PRED2(near, at(px, w, h, p.x, p.y), p.want) << "at " << p.x << "," << p.y << " got "
+                                                            << str(at(px, w, h, p.x, p.y));
+}
+
+TEST_F(RenderOffscreen, RenderTextureOutlivesItsTarget) {
+    LayerColor* blue = LayerColor::create(Color4B(0, 0, 255, 255), 100, 50);
+    LayerColor* green = LayerColor::create(Color4B(0, 255, 0, 255), 20, 10);
+    green->setPosition(Vec2(10, 5));
+    blue->addChild(green);
+    RefPtr<Node> keepContent(blue);
+    RefPtr<Texture> tex;
+    {
+        RefPtr<RenderTexture> rt(RenderTexture::create(100, 50));
+        rt->renderNode(blue);
+        tex = rt->getTexture();
+        ASSERT_EQ(tex->getPixelsWide(), 100);
+        ASSERT_EQ(tex->getPixelsHigh(), 50);
+    }
+    AutoreleasePool::instance().drain();
+    ASSERT_EQ(tex->getReferenceCount(), 1u);
+    const auto& px = tex->pixels();
+    ASSERT_EQ(px.size(), 100u * 50u);
+    EXPECT_PRED2(near, at(px, 100, 50, 80, 40), Color4B(0, 0, 255, 255));
+    EXPECT_PRED2(near, at(px, 100, 50, 15, 8), Color4B(0, 255, 0, 255));
+
+    // A sprite of the texture draws it on screen the right way up.
+    Sprite* sp = Sprite::createWithTexture(tex.get());
+    sp->setAnchorPoint(Vec2(0, 0));
+    sp->setPosition(Vec2(200, 300));
+    runScene(sp);
+    Director::instance().step(1.f / 60);
+    int w = 0, h = 0;
+    std::vector<uint32_t> screen;
+    ASSERT_TRUE(renderer->readPixels(w, h, screen));
+    EXPECT_PRED2(near, at(screen, w, h, 215, 308), Color4B(0, 255, 0, 255));
+    EXPECT_PRED2(near, at(screen, w, h, 215, 340), Color4B(0, 0, 255, 255));
+}
+
+TEST(RenderSprite, RenderTextureOnNullRendererKeepsItsSize) {
+    Director::instance().reset();
+    Director::instance().setRenderer(nullptr);
+    RefPtr<RenderTexture> rt(RenderTexture::create(64, 32));
+    rt->renderNode(LayerColor::create(Color4B(1, 2, 3, 255), 64, 32));
+    EXPECT_EQ(rt->getTexture()->getPixelsWide(), 64);
+    EXPECT_EQ(rt->getTexture()->getPixelsHigh(), 32);
+    ASSERT_NE(rt->getSprite(), nullptr);
+    EXPECT_EQ(rt->getSprite()->getContentSize(), Size(64, 32));
+    AutoreleasePool::instance().drain();
+}
+
+TEST_F(RenderOffscreen, ProgressBarRevealsFromItsMidpoint) {
+    writePicture(dir, "bar.png", 100, 10, [](int, int) { return rgb(0, 200, 0); });
+    const Color4B bar(0, 200, 0, 255), none(0, 0, 0, 255);
+    struct Case { Vec2 midpoint, rate; float percent; Color4B left, middle, right; };
+    const Case cases[] = {
+        {Vec2(0, .5f), Vec2(1, 0), 30, bar, none, none},   // grows from the left
+        {Vec2(1, .5f), Vec2(1, 0), 30, none, none, bar},   // grows from the right
+        {Vec2(.5f, .5f), Vec2(1, 0), 30, none, bar, none}, // grows from the centre
+        {Vec2(0, .5f), Vec2(0, 0), 0, bar, bar, bar},      // rate 0: always whole
+        {Vec2(0, .5f), Vec2(1, 0), 100, bar, bar, bar},
+        {Vec2(0, .5f), Vec2(1, 0), 0, none, none, none},
+    };
+    for (const auto& c : cases) {
+        Director::instance().reset();
+        ProgressBar* pb = ProgressBar::create(Sprite::create("bar.png"));
+        pb->setAnchorPoint(Vec2(0, 0));
+        pb->setPosition(Vec2(100, 100));
+        pb->setMidpoint(c.midpoint);
+        pb->setBarChangeRate(c.rate);
+        pb->setPercentage(c.percent);
+        runScene(pb);
+        Director::instance().step(1.f / 60);
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+        ASSERT_TRUE(renderer->readPixels(w, h, px));
+        SCOPED_TRACE("midpoint " + std::to_string(c.midpoint.x) + " percent " + std::to_string(c.percent));
+        EXPECT_PRED2(near, at(px, w, h, 105, 105), c.left);
+        EXPECT_PRED2(near, at(px, w, h, 150, 105), c.middle);
+        EXPECT_PRED2(near, at(px, w, h, 195, 105), c.right);
+    }
+}
+
+TEST_F(RenderOffscreen, ClipStackIntersectsNestedClips) {
+    writePicture(dir, "white.png", 100, 100, [](int, int) { return rgb(255, 255, 255); });
+    renderer->beginFrame(Color4B::BLACK);
+    renderer->pushClip(Rect(0, 0, 60, 100));
+    renderer->pushClip(Rect(40, 0, 100, 100));
+    Texture* t = TextureCache::instance().addImage("white.png");
+    renderer->drawTexture(t, Rect(0, 0, 100, 100),
+                          Quad{Vec2(0, 0), Vec2(100, 0), Vec2(100, 100), Vec2(0, 100)},
+                          Color4B::WHITE, false);
+    renderer->popClip();
+    renderer->popClip();
+    renderer->endFrame();
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(renderer->readPixels(w, h, px));
+    EXPECT_PRED2(near, at(px, w, h, 20, 50), Color4B(0, 0, 0, 255));
+    EXPECT_PRED2(near, at(px, w, h, 50, 50), Color4B(255, 255, 255, 255));
+    EXPECT_PRED2(near, at(px, w, h, 80, 50), Color4B(0, 0, 0, 255));
+}
+
+TEST(RenderSprite, BadInputDrawsNothingAndLogsOnce) {
+    LogCapture logs;
+    auto null = createNullRenderer();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    RefPtr<Sprite> s(Sprite::create("bad_input_probe.png"));
+    // A transform gone bad upstream (a NaN scale, a division by zero) draws nothing.
+    Affine bad;
+    bad.tx = nan;
+    for (int i = 0; i < 3; ++i) {
+        null->beginFrame(Color4B::BLACK);
+        s->draw(*null, bad);
+        null->endFrame();
+    }
+    EXPECT_EQ(null->drawCalls(), 0u);
+    EXPECT_EQ(logs.count("not drawing a sprite"), 1u);
+
+    // A view of size 0 still gives a renderer that draws and reads back.
+    auto tiny = createSdlRenderer(0, 0, false, "zero");
+    ASSERT_NE(tiny, nullptr);
+    EXPECT_EQ(logs.count("size 0x0"), 1u);
+    tiny->setDesignSize(Size(0, 0), Size(0, 0));
+    tiny->beginFrame(Color4B::BLACK);
+    tiny->drawSolid(Quad{Vec2(nan, 0), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)}, Color4B::WHITE);
+    tiny->endFrame();
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    EXPECT_TRUE(tiny->readPixels(w, h, px));
+
+    ProgressBar* pb = ProgressBar::create(nullptr);
+    pb->setPercentage(nan);
+    EXPECT_EQ(pb->getPercentage(), 0.f);
+    pb->draw(*null, Affine::IDENTITY);
+    RefPtr<RenderTexture> rt(RenderTexture::create(0, -5));
+    EXPECT_EQ(rt->getTexture()->getPixelsWide(), 0);
+    tiny->beginTarget(rt->getTexture(), Color4B::BLACK);
+    tiny->endTarget();
+    AutoreleasePool::instance().drain();
+}

@@ -1,0 +1,134 @@
+#include "engine/Application.h"
+#include "engine/Audio.h"
+#include "engine/Log.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using engine::Audio;
+using engine::AudioEvent;
+using engine::RecordingAudioBackend;
+
+namespace {
+RecordingAudioBackend* useRecorder() {
+    auto rec = std::make_unique<RecordingAudioBackend>();
+    RecordingAudioBackend* raw = rec.get();
+    Audio::instance().setBackend(std::move(rec));
+    return raw;
+}
+}  // namespace
+
+TEST(Audio, MusicAndEffectsReachTheBackendWithTheGamesPaths) {
+    TempDir tmp;
+    tmp.addAsset("sounds/BGM/main.mp3");
+    tmp.addAsset("sounds/SFX/hit.wav");
+    RecordingAudioBackend* rec = useRecorder();
+    Audio& a = Audio::instance();
+    a.playMusic("sounds/BGM/main.mp3", true);
+    EXPECT_TRUE(a.isMusicPlaying());
+    a.pauseMusic();
+    EXPECT_FALSE(a.isMusicPlaying());
+    a.resumeMusic();
+    EXPECT_TRUE(a.isMusicPlaying());
+    unsigned id1 = a.playEffect("sounds/SFX/hit.wav");
+    unsigned id2 = a.playEffect("sounds/SFX/hit.wav", true, 1.5f, -1.f, 0.5f);
+    EXPECT_NE(id1, 0u);
+    EXPECT_NE(id1, id2);
+    a.stopEffect(id1);
+    a.stopEffect(0);  // "nothing played" is not passed on
+    a.stopMusic(true);
+    EXPECT_FALSE(a.isMusicPlaying());
+    a.resumeMusic();
+    EXPECT_FALSE(a.isMusicPlaying()) << "resume after stop plays nothing";
+
+    std::vector<std::string> ops;
+    for (const AudioEvent& e : rec->events) ops.push_back(e.op);
+    EXPECT_EQ(ops, (std::vector<std::string>{"playMusic", "pauseMusic", "resumeMusic", "playEffect",
+                                             "playEffect", "stopEffect", "stopMusic",
+                                             "resumeMusic"}));
+    EXPECT_EQ(rec->events[0].path, "sounds/BGM/main.mp3");
+    EXPECT_TRUE(rec->events[0].loop);
+    EXPECT_TRUE(rec->events[4].loop);
+    EXPECT_EQ(rec->events[5].id, id1);
+}
+
+TEST(Audio, VolumesAreClampedAndKeptAcrossBackends) {
+    RecordingAudioBackend* rec = useRecorder();
+    Audio& a = Audio::instance();
+    a.setMusicVolume(1.7f);
+    a.setEffectsVolume(-0.2f);
+    EXPECT_EQ(a.getMusicVolume(), 1.f);
+    EXPECT_EQ(a.getEffectsVolume(), 0.f);
+    EXPECT_EQ(rec->musicVolume, 1.f);
+    a.setMusicVolume(0.25f);
+    RecordingAudioBackend* next = useRecorder();
+    EXPECT_EQ(next->musicVolume, 0.25f);
+    EXPECT_EQ(next->effectsVolume, 0.f);
+}
+
+TEST(Audio, MissingFilesLogOnceAndDoNothing) {
+    TempDir tmp;
+    std::vector<std::string> lines;
+    engine::setLogSink([&](const std::string& l) { lines.push_back(l); });
+    Audio& a = Audio::instance();
+    a.setBackend(engine::createSilentAudioBackend());
+    EXPECT_EQ(a.playEffect("sounds/none.wav"), 0u);
+    EXPECT_EQ(a.playEffect("sounds/none.wav"), 0u);
+    a.playMusic("sounds/none.mp3");
+    EXPECT_FALSE(a.isMusicPlaying());
+    engine::setLogSink(nullptr);
+    int mentions = 0;
+    for (const auto& l : lines) mentions += l.find("sounds/none.wav") != std::string::npos;
+    EXPECT_EQ(mentions, 1);
+    // The recorder still sees the call, marked as not found.
+    RecordingAudioBackend* rec = useRecorder();
+    a.playEffect("sounds/none.wav");
+    ASSERT_EQ(rec->events.size(), 1u);
+    EXPECT_FALSE(rec->events[0].found);
+}
+
+TEST(Application, LanguageFromCodeOrEnvironment) {
+    struct Case {
+        const char* code;
+        engine::LanguageType type;
+        const char* short_;
+    };
+    const Case cases[] = {
+        {"ja_JP.UTF-8", engine::LanguageType::JAPANESE, "ja"},
+        {"ja", engine::LanguageType::JAPANESE, "ja"},
+        {"zh_TW", engine::LanguageType::CHINESE, "zh"},
+        {"en_GB.UTF-8", engine::LanguageType::ENGLISH, "en"},
+        {"fr_FR@euro", engine::LanguageType::OTHER, "fr"},
+        {"C", engine::LanguageType::ENGLISH, "en"},
+        {"", engine::LanguageType::ENGLISH, "en"},
+    };
+    auto& app = engine::Application::instance();
+    for (const Case& c : cases) {
+        app.setCurrentLanguageCode(c.code);
+        EXPECT_EQ(app.getCurrentLanguage(), c.type) << c.code;
+        EXPECT_EQ(app.getCurrentLanguageCode(), c.short_) << c.code;
+    }
+}
+
+TEST(Application, OnlyWebLinksOpen) {
+    auto& app = engine::Application::instance();
+    app.setOpenURLEnabled(false);
+    const std::pair<const char*, bool> cases[] = {
+        {"https://example.com/app?id=1", true},
+        {"HTTP://example.com/", true},
+        {"http://a.b/$(touch /tmp/x);`id`", true},  // passed as one argument, never to a shell
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"market://details?id=x", false},
+        {"https:/x", false},
+        {"", false},
+        {"http://a\nb", false},
+    };
+    for (const auto& c : cases) {
+        std::string before = app.lastOpenedURL();
+        EXPECT_EQ(app.openURL(c.first), c.second) << c.first;
+        EXPECT_EQ(app.lastOpenedURL(), c.second ? std::string(c.first) : before) << c.first;
+    }
+}

@@ -1,0 +1,285 @@
+#include "engine/Http.h"
+#include "engine/MainQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using engine::HttpClient;
+using engine::HttpRequest;
+using engine::HttpResponse;
+
+namespace {
+
+// A small HTTP/1.1 server on 127.0.0.1, one thread per connection, answering by path.
+class TestServer {
+public:
+    TestServer() {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        ::listen(listen_, 64);
+        acceptor_ = std::thread([this] { acceptLoop(); });
+    }
+
+    ~TestServer() {
+        stop_ = true;
+        ::shutdown(listen_, SHUT_RDWR);
+        ::close(listen_);
+        acceptor_.join();
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& t : workers_) t.join();
+    }
+
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+private:
+    void acceptLoop() {
+        for (;;) {
+            int c = ::accept(listen_, nullptr, nullptr);
+            if (c < 0) return;
+            std::lock_guard<std::mutex> lock(mutex_);
+            workers_.emplace_back([this, c] { serve(c); });
+        }
+    }
+
+    static void sendAll(int fd, const std::string& data) {
+        size_t off = 0;
+        while (off < data.size()) {
+            ssize_t n = ::send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            off += static_cast<size_t>(n);
+        }
+    }
+
+    static std::string reply(const std::string& status, const std::string& body,
+                             const std::string& extra = "") {
+        return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\nConnection: close\r\n" + extra + "\r\n" + body;
+    }
+
+    void pause(int ms) {
+        for (int waited = 0; waited < ms && !stop_; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    void serve(int fd) {
+        std::string in;
+        char buf[4096];
+        size_t headerEnd;
+        while ((headerEnd = in.find("\r\n\r\n")) == std::string::npos) {
+            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) {
+                ::close(fd);
+                return;
+            }
+            in.append(buf, static_cast<size_t>(n));
+        }
+        std::string head = in.substr(0, headerEnd);
+        std::string lower = head;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        size_t bodyLen = 0;
+        size_t cl = lower.find("content-length:");
+        if (cl != std::string::npos) bodyLen = std::stoul(head.substr(cl + 15));
+        std::string body = in.substr(headerEnd + 4);
+        while (body.size() < bodyLen) {
+            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            body.append(buf, static_cast<size_t>(n));
+        }
+        std::string method = head.substr(0, head.find(' '));
+        size_t p0 = head.find(' ') + 1;
+        std::string path = head.substr(p0, head.find(' ', p0) - p0);
+
+        if (path == "/bin") {
+            std::string bytes;
+            for (int i = 0; i < 1024; ++i) bytes += static_cast<char>(i & 0xff);
+            sendAll(fd, reply("200 OK", bytes, "Content-Type: application/octet-stream\r\n"));
+        } else if (path == "/empty") {
+            sendAll(fd, reply("200 OK", ""));
+        } else if (path == "/missing") {
+            sendAll(fd, reply("404 Not Found", "not here"));
+        } else if (path == "/echo") {
+            size_t h = lower.find("x-probe:");
+            std::string probe = h == std::string::npos ? "" : head.substr(h + 8, head.find("\r\n", h) - h - 8);
+            sendAll(fd, reply("200 OK", method + "|" + probe + "|" + body));
+        } else if (path == "/slow") {
+            pause(5000);
+            sendAll(fd, reply("200 OK", "late"));
+        } else if (path.rfind("/delay/", 0) == 0) {
+            pause(std::stoi(path.substr(7)));
+            sendAll(fd, reply("200 OK", path));
+        } else if (path == "/cut") {
+            sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\nonly ten b");
+        } else if (path == "/huge") {
+            sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\nConnection: close\r\n\r\n");
+            std::string chunk(1 << 16, 'z');
+            for (int i = 0; i < 1600 && !stop_; ++i) {
+                if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0) break;
+            }
+        } else if (path == "/to-file") {
+            sendAll(fd, reply("302 Found", "", "Location: file:///etc/hostname\r\n"));
+        } else {
+            sendAll(fd, reply("500 Internal Server Error", "unknown path"));
+        }
+        ::shutdown(fd, SHUT_WR);
+        ::close(fd);
+    }
+
+    int listen_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::vector<std::thread> workers_;
+};
+
+struct Reply {
+    HttpResponse response;
+    std::thread::id thread;
+};
+
+// Sends one request whose reply lands in `out`.
+void send(std::vector<Reply>& out, const std::string& url, const std::string& tag,
+          long totalTimeout = 30, HttpRequest::Method method = HttpRequest::Method::GET,
+          std::vector<char> body = {}, std::vector<std::string> headers = {}) {
+    HttpRequest r;
+    r.url = url;
+    r.tag = tag;
+    r.method = method;
+    r.body = std::move(body);
+    r.headers = std::move(headers);
+    r.totalTimeoutSeconds = totalTimeout;
+    r.connectTimeoutSeconds = 5;
+    r.callback = [&out](const HttpResponse& resp) {
+        out.push_back({resp, std::this_thread::get_id()});
+    };
+    HttpClient::instance().send(std::move(r));
+}
+
+const HttpResponse& byTag(const std::vector<Reply>& replies, const std::string& tag) {
+    for (const Reply& r : replies)
+        if (r.response.tag == tag) return r.response;
+    static HttpResponse none;
+    ADD_FAILURE() << "no reply tagged " << tag;
+    return none;
+}
+
+void settle(size_t expected, std::vector<Reply>& replies) {
+    HttpClient::instance().waitIdle();
+    EXPECT_TRUE(replies.empty()) << "replies wait for the main thread's queue step";
+    engine::MainQueue::instance().runPending();
+    EXPECT_EQ(replies.size(), expected);
+    for (const Reply& r : replies) EXPECT_EQ(r.thread, std::this_thread::get_id());
+}
+
+}  // namespace
+
+TEST(HttpClient, RepliesCarryStatusBodyAndTagOnTheMainThread) {
+    engine::MainQueue::instance().setMainThreadToCurrent();
+    TestServer server;
+    std::vector<Reply> replies;
+    send(replies, server.url("/bin"), "bin");
+    send(replies, server.url("/missing"), "404");
+    send(replies, server.url("/empty"), "empty");
+    std::vector<char> payload = {'a', '\0', 'b', '\xff', '&', '='};
+    send(replies, server.url("/echo"), "post", 30, HttpRequest::Method::POST, payload,
+         {"X-Probe: yes", "Content-Type: application/octet-stream"});
+    send(replies, server.url("/echo"), "get");
+    settle(5, replies);
+
+    const HttpResponse& bin = byTag(replies, "bin");
+    EXPECT_TRUE(bin.succeeded);
+    EXPECT_EQ(bin.statusCode, 200);
+    ASSERT_EQ(bin.body.size(), 1024u);
+    for (size_t i = 0; i < bin.body.size(); ++i)
+        ASSERT_EQ(static_cast<unsigned char>(bin.body[i]), i & 0xff) << i;
+    EXPECT_EQ(bin.errorText, "");
+
+    const HttpResponse& missing = byTag(replies, "404");
+    EXPECT_FALSE(missing.succeeded);
+    EXPECT_EQ(missing.statusCode, 404);
+    EXPECT_EQ(missing.bodyText(), "not here");
+    EXPECT_NE(missing.errorText, "");
+
+    const HttpResponse& empty = byTag(replies, "empty");
+    EXPECT_TRUE(empty.succeeded);
+    EXPECT_TRUE(empty.body.empty());
+
+    EXPECT_EQ(byTag(replies, "post").bodyText(), std::string("POST| yes|a\0b\xff&=", 16));
+    EXPECT_EQ(byTag(replies, "get").bodyText(), "GET||");
+}
+
+TEST(HttpClient, FailuresComeBackWithAnErrorText) {
+    engine::MainQueue::instance().setMainThreadToCurrent();
+    TestServer server;
+    // A port nobody listens on.
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::string refusedUrl = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
+    ::close(probe);
+
+    struct Case {
+        std::string tag, url;
+        long timeout;
+    };
+    const Case cases[] = {
+        {"refused", refusedUrl, 30},
+        {"timeout", server.url("/slow"), 1},
+        {"cut short", server.url("/cut"), 30},
+        {"huge", server.url("/huge"), 60},
+        {"redirect to file", server.url("/to-file"), 30},
+        {"ftp", "ftp://127.0.0.1/x", 30},
+        {"file", "file:///etc/hostname", 30},
+        {"no scheme", "127.0.0.1/bin", 30},
+        {"empty", "", 30},
+    };
+    std::vector<Reply> replies;
+    for (const Case& c : cases) send(replies, c.url, c.tag, c.timeout);
+    settle(sizeof cases / sizeof cases[0], replies);
+    for (const Case& c : cases) {
+        const HttpResponse& r = byTag(replies, c.tag);
+        EXPECT_FALSE(r.succeeded) << c.tag;
+        EXPECT_NE(r.errorText, "") << c.tag;
+        EXPECT_TRUE(r.body.empty()) << c.tag;
+    }
+    EXPECT_EQ(byTag(replies, "refused").statusCode, 0);
+    EXPECT_EQ(byTag(replies, "timeout").statusCode, 0);
+}
+
+TEST(HttpClient, ManyRequestsRunTogetherAndArriveInCompletionOrder) {
+    engine::MainQueue::instance().setMainThreadToCurrent();
+    TestServer server;
+    std::vector<Reply> replies;
+    send(replies, server.url("/delay/600"), "slow");
+    for (int i = 0; i < 20; ++i) send(replies, server.url("/bin"), "quick" + std::to_string(i));
+    EXPECT_GT(HttpClient::instance().inFlight(), 0u);
+    settle(21, replies);
+    ASSERT_EQ(replies.size(), 21u);
+    EXPECT_EQ(replies.back().response.tag, "slow") << "the slow reply did not hold the others back";
+    for (const Reply& r : replies) EXPECT_TRUE(r.response.succeeded) << r.response.tag;
+    EXPECT_EQ(HttpClient::instance().inFlight(), 0u);
+}
