@@ -12,6 +12,7 @@
 #include "core/GameConfig.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
+#include "engine/MainQueue.h"
 #include "engine/Settings.h"
 
 namespace {
@@ -65,6 +66,8 @@ void BM_GameSaveProcess(benchmark::State& state) {
         game.totalGold += 7;
         game.SaveProcess();
     }
+    // Drop the games service's queued answers to the score submissions.
+    engine::MainQueue::instance().clear();
 }
 BENCHMARK(BM_GameSaveProcess);
 

@@ -1,10 +1,13 @@
 #include "GameEngine/AdsManager.h"
 
+#include <cctype>
 #include <cstdlib>
 
 #include "GameEngine/CommonFunction.h"
+#include "GameEngine/LocalizedString.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
+#include "engine/Settings.h"
 #include "engine/Time.h"
 
 AdsManager* AdsManager::instance_ = nullptr;
@@ -158,7 +161,32 @@ void AdsManager::update(float dt, engine::Node* layer) {
     (void)layer;
 }
 
-void AdsManager::showDialogAdsNow() {}
+bool AdsManager::isOpenableLink(const std::string& url) {
+    std::string head;
+    for (char c : url.substr(0, 8)) head += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool http = head.rfind("http://", 0) == 0 && url.size() > 7;
+    const bool https = head.rfind("https://", 0) == 0 && url.size() > 8;
+    return http || https;
+}
+
+void AdsManager::setDialogAd(const std::string& message, const std::string& link) {
+    if (!isOpenableLink(link)) {
+        engine::log("AdsManager: dialog ad dropped, its link is not http or https");
+        dialogAdMessage_.clear();
+        dialogAdLink_.clear();
+        return;
+    }
+    dialogAdMessage_ = message;
+    dialogAdLink_ = link;
+}
+
+void AdsManager::showDialogAdsNow() {
+    if (!hasDialogAd()) return;
+    CommonFunction::getInstance()->showDialogAds(LocalizedString("NOTICE_TEXT", "NOTICE"), dialogAdMessage_,
+                                                 LocalizedString("CANCEL_TEXT", "Cancel"),
+                                                 LocalizedString("INSTALL_TEXT", "Install"), dialogAdLink_);
+    engine::Settings::instance().setInt("DIALOG_ADS_LAST_TIME", static_cast<int>(engine::nowSeconds()));
+}
 
 void AdsManager::setAdsVideoListener(AdsVideoListener* listener) {
     videoListener_ = listener;

@@ -15,6 +15,8 @@ class Node;
 class AdsManager {
 public:
     static AdsManager* getInstance();
+    // The singleton if it exists; never creates it.
+    static AdsManager* peekInstance() { return instance_; }
 
     void initBannerAdGeneration();
     void createBannerAdGeneration(const std::string& tag, const std::string& spotId, float f1,
@@ -47,6 +49,11 @@ public:
     void showHouseAds(bool on);
     void update(float dt, engine::Node* layer);
     void showDialogAdsNow();
+    // The dialog ad the maker's ad server supplied (its login answer sets it).
+    void setDialogAd(const std::string& message, const std::string& link);
+    bool hasDialogAd() const { return !dialogAdLink_.empty(); }
+    // Links from the ad server open only with the http or https scheme.
+    static bool isOpenableLink(const std::string& url);
 
     void setAdsVideoListener(AdsVideoListener* listener);
     AdsVideoListener* getAdsVideoListener() const { return videoListener_; }
@@ -100,4 +107,6 @@ private:
     int chartboostRequests_ = 0;
     bool houseAdsOn_ = false;
     std::string videoRatioUrl_;
+    std::string dialogAdMessage_;
+    std::string dialogAdLink_;
 };

@@ -64,6 +64,13 @@ int64_t addSat(int64_t a, int64_t b) {
     return r;
 }
 
+int64_t subSat(int64_t a, int64_t b) {
+    int64_t r;
+    if (__builtin_sub_overflow(a, b, &r))
+        return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return r;
+}
+
 int64_t parseInt64(const std::string& text) {
     return std::strtoll(text.c_str(), nullptr, 10);
 }
@@ -124,7 +131,7 @@ void forecastTimeAway(Game& g, bool writeKeys) {
             }
         }
         if (boss != 0) {
-            boss = addSat(boss, -toInt64(power * morale / 100.f / 10.f));
+            boss = subSat(boss, toInt64(power * morale / 100.f / 10.f));
             if (t % 5 == 0) boss = addSat(boss, regen / 30);
             if (boss < 1 && !bossNotified) {
                 bossNotified = true;
@@ -135,7 +142,8 @@ void forecastTimeAway(Game& g, bool writeKeys) {
 
     for (const Threshold& th : kThresholds) {
         if (gold < th.tenths && !(g.*th.shown)) {
-            double d = static_cast<double>(static_cast<float>(th.tenths - gold) / (power * 0.5f));
+            const float missing = static_cast<float>(static_cast<double>(th.tenths) - static_cast<double>(gold));
+            const double d = static_cast<double>(missing / (power * 0.5f));
             if (std::isfinite(d) && d >= 1 && d <= static_cast<double>(kMaxDelay)) notify(th.text, toInt64(d));
         }
     }

@@ -27,8 +27,8 @@ CrystalDialog::CrystalDialog() {
 }
 
 CrystalDialog::~CrystalDialog() {
-    if (AdsManager::getInstance()->getAdsVideoListener() == this)
-        AdsManager::getInstance()->setAdsVideoListener(nullptr);
+    AdsManager* ads = AdsManager::peekInstance();
+    if (ads && ads->getAdsVideoListener() == this) ads->setAdsVideoListener(nullptr);
     if (rootNode) rootNode->release();
 }
 

@@ -6,6 +6,7 @@
 
 #include "GameEngine/AdsManager.h"
 #include "GameEngine/AudioManager.h"
+#include "GameEngine/CommonDialog.h"
 #include "GameEngine/CommonFunction.h"
 #include "GameEngine/DataManager.h"
 #include "battle/BossAI.h"
@@ -139,6 +140,7 @@ TitleScene::~TitleScene() {
     delete tutorialDialog;
     delete recordDialog;
     delete spUnitOpening;
+    delete msgDialog;
     if (crystalDialog) crystalDialog->release();
     if (legendMagicAnimation) legendMagicAnimation->release();
     if (legendAppearAnimation) legendAppearAnimation->release();
@@ -510,8 +512,16 @@ void TitleScene::LoadingCallback() {
 }
 
 void TitleScene::ShowMsgBox(const std::string& text) {
-    // The shared popup belongs to the prompts; until they land the text is only logged.
-    (void)text;
+    engine::Node* content = engine::Node::create();
+    engine::Label* label = engine::Label::createWithTTF(text, Game::getInstance()->fontName, 30);
+    label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    content->addChild(label, 1);
+    if (!msgDialog) {
+        msgDialog = new CommonDialog();
+        msgDialog->Init();
+        if (msgDialog->rootNode) addChild(msgDialog->rootNode, 1500);
+    }
+    msgDialog->show(true, content);
 }
 
 void TitleScene::removeLabelCallBack(engine::Node*, engine::Node* label) {

@@ -26,6 +26,7 @@ class TutorialDialog;
 class RecordDialog;
 class CrystalDialog;
 class SpecialUnitOpening;
+class CommonDialog;
 
 class TitleScene : public engine::Layer,
                    public SocialShareListener,
@@ -222,6 +223,8 @@ public:
     // The glyph sheet the power number is drawn with, and the HP frame's kill-chance look.
     std::string powerGlyphSheet;
     bool bossHpFrameKill = false;
+    // The message box, made at its first use and reused.
+    CommonDialog* msgDialog = nullptr;
 
 private:
     TitleScene() = default;

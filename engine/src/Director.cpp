@@ -10,6 +10,7 @@
 #include "engine/MainQueue.h"
 #include "engine/Node.h"
 #include "engine/Ref.h"
+#include "engine/WebView.h"
 #include "engine/Renderer.h"
 #include "engine/Time.h"
 #include "engine/Touch.h"
@@ -289,6 +290,9 @@ void Director::step(float dt) {
         r.drawSolid(Quad{Vec2(x0, y0), Vec2(x1, y0), Vec2(x1, y1), Vec2(x0, y1)},
                     Color4B(im.fadeColor, static_cast<uint8_t>(std::lround(255.f * k))));
     }
+    WebView::drawOverlays(r);  // native overlays sit above the scene and the fade
+    // A window's buffer cannot be read once presented: keep the frame a capture wants.
+    if (im.capturePending) r.keepNextFrame();
     r.endFrame();
 
     // (6)

@@ -165,8 +165,27 @@ void Node::setLocalZOrder(int z) {
 
 void Node::sortAllChildren() {
     if (!childrenDirty_) return;
-    std::sort(children_.begin(), children_.end(), zLess);
     childrenDirty_ = false;
+    if (children_.size() < 32) {
+        std::sort(children_.begin(), children_.end(), zLess);
+        return;
+    }
+    // Large lists (a battlefield re-sorted every frame): sort packed keys rather than
+    // chasing every node pointer on each comparison. Main thread only, so one scratch
+    // buffer serves every node.
+    struct Key {
+        int z;
+        uint64_t arrival;
+        Node* node;
+    };
+    static std::vector<Key> keys;
+    keys.clear();
+    keys.reserve(children_.size());
+    for (Node* c : children_) keys.push_back(Key{c->localZOrder_, c->orderOfArrival_, c});
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return a.z != b.z ? a.z < b.z : a.arrival < b.arrival;
+    });
+    for (size_t i = 0; i < keys.size(); ++i) children_[i] = keys[i].node;
 }
 
 // --- geometry ----------------------------------------------------------------------

@@ -299,19 +299,25 @@ TEST_F(BossModel, IdleLoopingTypesNeverWander) {
 }
 
 TEST_F(BossModel, AWanderMoveLastsThreeSecondsAndReturnsHome) {
-    DataManager::getInstance()->saveData("MY_BOSS_Created_BY_LEVEL_[2]", false, true);
-    placeBoss(2);
-    ASSERT_EQ(boss_.bossSprite->getPosition(), boss_.homePosition);
-    boss_.MoveAction();
-    EXPECT_TRUE(boss_.isMoving);
-    boss_.MoveAction();  // a move under way is not restarted
-    run(2.9f);
-    EXPECT_TRUE(boss_.isMoving);
-    run(0.2f);
-    EXPECT_FALSE(boss_.isMoving);
-    EXPECT_EQ(boss_.bossSprite->getPosition(), boss_.homePosition);
-    // Whichever way the boss faces, its HP text never shows mirrored.
-    EXPECT_FLOAT_EQ(boss_.bossSprite->getScaleX() * boss_.hpFrame->getScaleX(), 1.f);
+    // A plain boss pauses 1 s at the target; a rare one stomps there for 0.8 s and pauses 0.2 s.
+    for (int type : {2, 12}) {
+        SCOPED_TRACE(type);
+        store("MY_BOSS_TYPE_[2]", type);
+        DataManager::getInstance()->saveData("MY_BOSS_Created_BY_LEVEL_[2]", false, true);
+        placeBoss(2);
+        ASSERT_EQ(boss_.bossSprite->getPosition(), boss_.homePosition);
+        boss_.MoveAction();
+        EXPECT_TRUE(boss_.isMoving);
+        boss_.MoveAction();  // a move under way is not restarted
+        run(2.9f);
+        EXPECT_TRUE(boss_.isMoving);
+        run(0.2f);
+        EXPECT_FALSE(boss_.isMoving);
+        EXPECT_EQ(boss_.bossSprite->getPosition(), boss_.homePosition);
+        // Whichever way the boss faces, its HP text never shows mirrored.
+        EXPECT_FLOAT_EQ(boss_.bossSprite->getScaleX() * boss_.hpFrame->getScaleX(), 1.f);
+        field_->removeAllChildren();
+    }
 }
 
 TEST_F(BossModel, TheEntranceWalksDownFromAboveAndAsksForAnInterstitialFromLevelFour) {

@@ -50,7 +50,7 @@ protected:
     }
     engine::Settings& store() { return engine::Settings::instance(); }
 
-    // 2016-05-07 09:03 local time is not needed; any fixed time works.
+    // 2016-05-07 09:03:00 UTC.
     int64_t now = 1462611780;
     TempDir dir;
 };

@@ -11,6 +11,7 @@
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Sprite.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;
@@ -264,7 +265,9 @@ TEST_F(ActionsTest, PropertyActionsReachTheirTargets) {
     auto* n = Node::create();
     scene->addChild(n);
     n->setRotation(350);
-    n->runAction(Spawn::create({ScaleTo::create(0.5f, 2.f, -1.f), RotateTo::create(0.5f, 10), FadeOut::create(0.25f),
+    auto* other = Node::create();
+    scene->addChild(other);
+    n->runAction(Spawn::create({TargetedAction::create(other, MoveTo::create(0.25f, Vec2(5, 6))),ScaleTo::create(0.5f, 2.f, -1.f), RotateTo::create(0.5f, 10), FadeOut::create(0.25f),
                                 TintTo::create(0.5f, 10, 20, 30), JumpBy::create(0.5f, Vec2(10, 0), 50, 2)}));
     stepFrames(30);
     EXPECT_FLOAT_EQ(n->getScaleX(), 2.f);
@@ -274,7 +277,54 @@ TEST_F(ActionsTest, PropertyActionsReachTheirTargets) {
     EXPECT_EQ(n->getColor(), Color3B(10, 20, 30));
     EXPECT_NEAR(n->getPositionX(), 10.f, 1e-3);
     EXPECT_NEAR(n->getPositionY(), 0.f, 1e-3);
+    EXPECT_EQ(other->getPosition(), Vec2(5, 6));
     EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionsTest, SharedAnimationShowsFramesInTurnOnEachSpriteAndCanRestore) {
+    auto* scene = runScene();
+    std::vector<RefPtr<Texture>> frames;
+    for (int i = 0; i < 3; ++i) frames.emplace_back(Texture::createBlank(10 + i, 10 + i));
+    RefPtr<Texture> original(Texture::createBlank(50, 50));
+    auto* anim = Animation::create();
+    for (auto& f : frames) anim->addFrame(f.get());
+    anim->setDelayPerUnit(0.1f);
+    anim->setRestoreOriginalFrame(true);
+    EXPECT_FLOAT_EQ(anim->getDuration(), 0.3f);
+    Sprite* a = Sprite::createWithTexture(original.get());
+    Sprite* b = Sprite::createWithTexture(original.get());
+    scene->addChild(a);
+    scene->addChild(b);
+    a->runAction(Animate::create(anim));
+    stepFrames(6);  // b starts 0.1 s later
+    b->runAction(Animate::create(anim));
+    std::vector<std::pair<Texture*, Texture*>> seen;
+    for (int n : {3, 6, 6, 6}) {
+        stepFrames(n);
+        seen.emplace_back(a->getTexture(), b->getTexture());
+    }
+    // a at 0.15, 0.25, 0.35, 0.45 s; b 0.1 s behind.
+    const std::vector<std::pair<Texture*, Texture*>> want = {
+        {frames[1].get(), frames[0].get()},
+        {frames[2].get(), frames[1].get()},
+        {original.get(), frames[2].get()},  // a done and restored
+        {original.get(), original.get()},
+    };
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(a->getContentSize(), Size(50, 50));
+}
+
+TEST_F(ActionsTest, CallFuncPassesItsTargetAsSender) {
+    auto* scene = runScene();
+    auto* n = Node::create();
+    scene->addChild(n);
+    Node* sender = nullptr;
+    int bound = 0;
+    n->runAction(CallFunc::create([&sender](Node* s) { sender = s; }));
+    n->runAction(CallFunc::create(std::bind([&bound](int v) { bound = v; }, 7)));
+    stepFrames(1);
+    EXPECT_EQ(sender, n);
+    EXPECT_EQ(bound, 7);
 }
 
 }  // namespace

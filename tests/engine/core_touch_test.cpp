@@ -201,8 +201,14 @@ TEST_F(TouchTest, MenuItemShowsSelectionAndFiresOnlyOnReleaseInside) {
     touchCancel({100, 100});
     EXPECT_TRUE(log.empty());
     EXPECT_FALSE(it->isSelected());
+    Node* sender = nullptr;
+    it->setCallback([&](Node* s) {
+        sender = s;
+        log.push_back("hit");
+    });
     tap({100, 100});
     EXPECT_EQ(log, (std::vector<std::string>{"hit"}));
+    EXPECT_EQ(sender, it);
     EXPECT_TRUE(it->getNormalImage()->isVisible());
 }
 

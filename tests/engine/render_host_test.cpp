@@ -80,6 +80,19 @@ TEST(RenderHost, HeadlessRunWritesAScreenshot) {
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 960);
 
+    // Asked for a window where no display can show one: says so and runs headless.
+    const std::string fallbackShot = dir.file("fallback.png");
+    const std::string noDisplay = std::string("SDL_VIDEODRIVER=dummy '") + QV_HOST_BINARY +
+                                  "' --frames 5 --screenshot '" + fallbackShot + "' --data-dir '" +
+                                  dir.file("data2") + "' > '" + dir.file("out2.txt") + "' 2>&1";
+    rc = std::system(noDisplay.c_str());
+    std::ifstream out2(dir.file("out2.txt"));
+    std::string output2((std::istreambuf_iterator<char>(out2)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(rc)) << output2;
+    EXPECT_EQ(WEXITSTATUS(rc), 0) << output2;
+    EXPECT_NE(output2.find("no display"), std::string::npos) << output2;
+    EXPECT_TRUE(engine::readPng(fallbackShot, w, h, px)) << output2;
+
     // Bad arguments are refused before anything starts.
     const char* bad[] = {"--frames -3", "--dt 0", "--dt nan", "--bogus", "--touch-script /nonexistent/x"};
     for (const char* args : bad) {

@@ -139,6 +139,32 @@ TEST_F(RenderOffscreen, SpriteDrawsPictureFlippedAndAdditive) {
                                                             << str(at(px, w, h, p.x, p.y));
 }
 
+TEST_F(RenderOffscreen, AliasFilteringKeepsScaledTexelsSharp) {
+    writePicture(dir, "two_texels.png", 2, 1,
+                 [](int x, int) { return x == 0 ? rgb(255, 0, 0) : rgb(0, 0, 255); });
+    struct Case { bool alias; bool sharp; };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        Director::instance().reset();
+        TextureCache::instance().removeAll();
+        Sprite* sp = Sprite::create("two_texels.png");
+        if (c.alias) sp->setAliasTexParameters();
+        sp->setAnchorPoint(Vec2(0, 0));
+        sp->setPosition(Vec2(100, 100));
+        sp->setScale(50.f);  // 100 x 50 on screen
+        runScene(sp);
+        Director::instance().step(1.f / 60);
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+        ASSERT_TRUE(renderer->readPixels(w, h, px));
+        SCOPED_TRACE(c.alias ? "alias" : "smooth");
+        // Just left of the texel border: pure red when sharp, a blend when smooth.
+        Color4B p = at(px, w, h, 145, 125);
+        EXPECT_EQ(near(p, Color4B(255, 0, 0, 255)), c.sharp) << str(p);
+        EXPECT_PRED2(near, at(px, w, h, 102, 125), Color4B(255, 0, 0, 255));
+        EXPECT_PRED2(near, at(px, w, h, 197, 125), Color4B(0, 0, 255, 255));
+    }
+}
+
 TEST_F(RenderOffscreen, RenderTextureOutlivesItsTarget) {
     LayerColor* blue = LayerColor::create(Color4B(0, 0, 255, 255), 100, 50);
     LayerColor* green = LayerColor::create(Color4B(0, 255, 0, 255), 20, 10);

@@ -398,3 +398,42 @@ TEST_F(BattleScreenTest, FireballChaseEnds) {
     boss()->fireballInFlight[0] = false;
     boss()->fireballSprites[0] = nullptr;
 }
+
+// The road of a victory: the next boss at once, the victory screen a second later with the
+// lock released; the first kill of the tutorial moves it on to its next step.
+struct VictoryCase {
+    int tutorial;
+    int tutorialAfter;
+    bool lockedAfter;  // step 8 opens its tutorial page, which takes the lock again
+};
+
+class Victory : public GameFixture, public ::testing::WithParamInterface<VictoryCase> {};
+
+TEST_P(Victory, HandsOverToTheVictoryScreenASecondLater) {
+    const VictoryCase& c = GetParam();
+    SavedGame s;
+    s.tutorialStatus = c.tutorial;
+    s.enabledLayers = 1;
+    s.heroes = {{1, 3}};
+    start(s);
+    skipLoading();
+    const int level = game()->bossLevel;
+    game()->isTouchLocked = true;
+    field()->KilledBoss();
+    step(1);
+    EXPECT_FALSE(field()->bossKilled);
+    EXPECT_EQ(game()->bossLevel, level + 1);
+    EXPECT_EQ(game()->enabledLayers, 2);
+    engine::Director& d = engine::Director::instance();
+    EXPECT_EQ(d.getSceneCount(), 1u);
+    stepSeconds(0.9);
+    EXPECT_EQ(d.getSceneCount(), 1u);
+    stepSeconds(0.2);
+    EXPECT_EQ(d.getSceneCount(), 2u) << "the victory screen is pushed over the battle";
+    EXPECT_EQ(game()->isTouchLocked, c.lockedAfter);
+    EXPECT_EQ(game()->tutorialStatus, c.tutorialAfter);
+    EXPECT_EQ(storedInt("DATA_SAVE_TUTORIAL_STATUS"), c.tutorialAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Victory,
+                         ::testing::Values(VictoryCase{25, 25, false}, VictoryCase{7, 8, true}));

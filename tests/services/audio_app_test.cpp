@@ -132,3 +132,52 @@ TEST(Application, OnlyWebLinksOpen) {
         EXPECT_EQ(app.lastOpenedURL(), c.second ? std::string(c.first) : before) << c.first;
     }
 }
+
+namespace {
+// A short mono 16-bit WAV of silence.
+std::string silentWav(int samples) {
+    auto le = [](uint32_t v, int bytes) {
+        std::string s;
+        for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+        return s;
+    };
+    uint32_t data = static_cast<uint32_t>(samples) * 2;
+    return "RIFF" + le(36 + data, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(1, 2) +
+           le(22050, 4) + le(44100, 4) + le(2, 2) + le(16, 2) + "data" + le(data, 4) +
+           std::string(data, '\0');
+}
+}  // namespace
+
+TEST(Audio, MixerBackendPlaysThroughSdlsDummyDevice) {
+    TempDir tmp;
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    tmp.addAsset("sfx/beep.wav", silentWav(22050 * 4));
+    tmp.addAsset("bgm/loop.wav", silentWav(22050));
+    tmp.addAsset("bgm/broken.mp3", "not audio at all");
+    Audio& a = Audio::instance();
+    ASSERT_TRUE(a.useDevice()) << "SDL's dummy driver should always open";
+    EXPECT_STREQ(a.backend().name(), "sdl2_mixer");
+    unsigned id = a.playEffect("sfx/beep.wav", true, 1.f, 0.5f, 0.5f);
+    EXPECT_NE(id, 0u);
+    unsigned id2 = a.playEffect("sfx/beep.wav");
+    EXPECT_NE(id2, id);
+    a.pauseAllEffects();
+    a.resumeAllEffects();
+    a.stopEffect(id);
+    a.stopEffect(id);  // twice: harmless
+    a.unloadEffect("sfx/beep.wav");
+    EXPECT_EQ(a.playEffect("sfx/none.wav"), 0u);
+
+    a.playMusic("bgm/loop.wav", true);
+    EXPECT_TRUE(a.isMusicPlaying());
+    a.pauseMusic();
+    EXPECT_FALSE(a.isMusicPlaying());
+    a.resumeMusic();
+    EXPECT_TRUE(a.isMusicPlaying());
+    a.stopMusic(true);
+    EXPECT_FALSE(a.isMusicPlaying());
+    a.playMusic("bgm/broken.mp3");  // logged, nothing plays
+    EXPECT_FALSE(a.isMusicPlaying());
+    a.setBackend(nullptr);  // closes the device; silent again
+    EXPECT_STREQ(a.backend().name(), "silent");
+}

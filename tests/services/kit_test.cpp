@@ -1,10 +1,14 @@
+#include "engine/Director.h"
 #include "engine/MainQueue.h"
+#include "support/EngineFixture.h"
 #include "engine/Plugins.h"
 #include "engine/Renderer.h"
 #include "engine/WebView.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,7 +78,9 @@ protected:
     std::vector<std::string> step() {
         rec.calls.clear();
         engine::MainQueue::instance().runPending();
-        return rec.calls;
+        std::vector<std::string> out;
+        out.swap(rec.calls);
+        return out;
     }
     Recorder rec;
 };
@@ -294,4 +300,25 @@ TEST(WebView, DrawsAsAnOverlayAboveTheSceneWhateverItsZ) {
     }
     EXPECT_EQ(engine::WebView::overlaysPending(), 1u);
     engine::MainQueue::instance().runPending();
+}
+
+class WebViewFrame : public EngineFixture {};
+
+TEST_F(WebViewFrame, TheDirectorDrawsItAfterTheSceneAndAnswersInTheCallbackStep) {
+    auto probe = std::make_unique<PlaceholderRenderer>();
+    PlaceholderRenderer* r = probe.get();
+    engine::Director::instance().setRenderer(std::move(probe));
+    engine::Scene* scene = runScene();
+    engine::WebView* view = engine::WebView::create();
+    view->setContentSize(engine::Size(114, 114));
+    bool finished = false;
+    view->setOnDidFinishLoading([&](engine::WebView*, const std::string&) { finished = true; });
+    view->loadURL("https://ads.example/native");
+    scene->addChild(view, -5);
+    scene->addChild(engine::LayerColor::create(engine::Color4B(10, 20, 30, 255)), 10);
+    stepFrames(1);
+    EXPECT_TRUE(finished);
+    ASSERT_FALSE(r->labels.empty());
+    EXPECT_EQ(r->labels.back(), "https://ads.example/native");
+    EXPECT_NE(std::find(r->labels.begin(), r->labels.end(), "solid"), r->labels.end());
 }

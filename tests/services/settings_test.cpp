@@ -188,7 +188,7 @@ TEST(Settings, UnusableFolderKeepsTheGameRunningInMemory) {
     EXPECT_TRUE(logs.contains("in memory"));
     s.setInt("A", 4);
     EXPECT_EQ(s.getInt("A"), 4);
-    EXPECT_TRUE(s.flush());
+    EXPECT_FALSE(s.flush()) << "nothing reached a disk";
 }
 
 // A child saves and flushes in a loop and reports each flush that returned; it is killed at
@@ -225,7 +225,7 @@ TEST(Settings, KillAtAnyMomentKeepsEveryFlushedValue) {
         }
         ::close(fds[1]);
         std::this_thread::sleep_for(std::chrono::microseconds(
-            std::uniform_int_distribution<int>(2000, 40000)(rng)));
+            std::uniform_int_distribution<int>(3000, 60000)(rng)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -240,6 +240,7 @@ TEST(Settings, KillAtAnyMomentKeepsEveryFlushedValue) {
         long long count = std::stoll(s.getString("COUNT", "0"));
         // A flush may commit before its report is written, never the other way round.
         ASSERT_GE(count, lastReported);
+        if (count == 0) continue;  // killed before its first flush
         std::string v = std::to_string(count);
         for (int k = 0; k < 10; ++k) {
             char key[32];

@@ -174,7 +174,7 @@ TEST_F(Lifecycle, StartUpSetsModeFrameRateSearchPathAndRunsTheSplash) {
     EXPECT_FALSE(d.isDisplayStats());
     EXPECT_DOUBLE_EQ(d.getAnimationInterval(), 1.0 / 60.0);
     const auto& paths = engine::FileUtils::instance().getSearchPaths();
-    EXPECT_NE(std::find(paths.begin(), paths.end(), "artworks"), paths.end());
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "artworks/"), paths.end());
     ASSERT_NE(d.getRunningScene(), nullptr);
     EXPECT_TRUE(logged("******************** REMEMBER TO SET THE GAME MODE ********************"));
 }

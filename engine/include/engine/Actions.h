@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/Ref.h"
@@ -68,6 +69,12 @@ public:
     static CallFunc* create(std::function<void()> fn);
     // The sender is the target node.
     static CallFunc* create(std::function<void(Node* sender)> fn);
+    // Callables that take either form (std::bind results ignore extra arguments) run
+    // without the sender.
+    template <class F, std::enable_if_t<std::is_invocable_v<F&> && std::is_invocable_v<F&, Node*>, int> = 0>
+    static CallFunc* create(F fn) {
+        return create(std::function<void()>(std::move(fn)));
+    }
     void update(float t) override;
     CallFunc* clone() const override;
 

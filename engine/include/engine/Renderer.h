@@ -38,7 +38,9 @@ public:
     virtual void pushClip(const Rect& r) = 0;
     virtual void popClip() = 0;
 
-    // Draws following calls into `target` until endTarget (render to texture).
+    // Draws following calls into `target` until endTarget (render to texture). Inside a
+    // target one design unit is one texel, origin at its bottom-left; endTarget stores the
+    // pixels in the texture, so it keeps them whatever happens to the renderer.
     virtual void beginTarget(Texture* target, const Color4B& clear) = 0;
     virtual void endTarget() = 0;
 
@@ -48,7 +50,8 @@ public:
     // readable after it is presented; offscreen renderers ignore this).
     virtual void keepNextFrame() {}
 
-    // The design-to-pixels mapping.
+    // The design-to-pixels mapping: the design area, scaled uniformly to fit the output
+    // and centred (the same mapping as Director::frameToDesign).
     virtual void setDesignSize(const Size& design, const Size& frame) = 0;
 
     // Window events: the mouse becomes touch 0 on the Director (press = began, motion while

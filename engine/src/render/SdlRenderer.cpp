@@ -20,6 +20,7 @@ namespace engine {
 namespace {
 
 constexpr int kPlaceholderTextPx = 14;
+constexpr double kPi = 3.14159265358979323846;
 
 SDL_Color toSdl(const Color4B& c) { return SDL_Color{c.r, c.g, c.b, c.a}; }
 
@@ -104,34 +105,48 @@ public:
         if (tw <= 0 || th <= 0) return;
         SDL_Texture* t = handleFor(texture);
         if (!t) return;
-        float u0 = src.origin.x / tw, u1 = (src.origin.x + src.size.width) / tw;
-        float v0 = src.origin.y / th, v1 = (src.origin.y + src.size.height) / th;
         if (additive) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_ADD);
-        geometry(t, dst, tint, u0, v0, u1, v1);
+        if (!copyRect(t, src, dst, tint)) {
+            float u0 = src.origin.x / tw, u1 = (src.origin.x + src.size.width) / tw;
+            float v0 = src.origin.y / th, v1 = (src.origin.y + src.size.height) / th;
+            geometry(t, dst, tint, u0, v0, u1, v1);
+        }
         if (additive) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     }
 
     void drawSolid(const Quad& dst, const Color4B& color) override {
         ++drawCalls_;
         if (skipDrawing() || !isFinite(dst) || color.a == 0) return;
+        Box b;
+        if (asBox(dst, b) && b.angle == 0.0 && !b.mirrored) {
+            SDL_SetRenderDrawColor(r_, color.r, color.g, color.b, color.a);
+            SDL_RenderFillRectF(r_, &b.rect);
+            return;
+        }
         geometry(nullptr, dst, color, 0, 0, 0, 0);
     }
 
     void drawPlaceholder(const Quad& dst, const std::string& label, const Color4B& tint) override {
         ++drawCalls_;
         if (skipDrawing() || !isFinite(dst) || tint.a == 0) return;
-        Color4B fill = placeholderColor(label);
-        Color4B body(uint8_t(fill.r * tint.r / 255), uint8_t(fill.g * tint.g / 255),
-                     uint8_t(fill.b * tint.b / 255), tint.a);
-        Color4B edge(body.r / 3, body.g / 3, body.b / 3, tint.a);
-        const float w = dst.br.x - dst.bl.x, wy = dst.br.y - dst.bl.y;
-        const float h = dst.tl.x - dst.bl.x, hy = dst.tl.y - dst.bl.y;
-        const float boxW = std::sqrt(w * w + wy * wy), boxH = std::sqrt(h * h + hy * hy);
-        if (boxW <= 0.f || boxH <= 0.f) return;
-        geometry(nullptr, dst, edge, 0, 0, 0, 0);
-        const float fx = std::min(2.f / boxW, 0.25f), fy = std::min(2.f / boxH, 0.25f);
-        geometry(nullptr, inset(dst, fx, fy, 1.f - fx, 1.f - fy), body, 0, 0, 0, 0);
-        drawName(dst, placeholderLabel(label), boxW, boxH, tint.a);
+        // One cached picture per name and (rounded) size: box, frame and name in one draw.
+        SDL_FPoint a = map(dst.bl), b = map(dst.br), c = map(dst.tl);
+        const float pw = std::hypot(b.x - a.x, b.y - a.y), ph = std::hypot(c.x - a.x, c.y - a.y);
+        if (pw < 0.5f || ph < 0.5f) return;
+        const int bw = bucket(pw), bh = bucket(ph);
+        SDL_Texture* t = placeholderTexture(label, bw, bh);
+        if (!t) return;
+        SDL_SetTextureColorMod(t, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(t, tint.a);
+        Box box;
+        if (asBox(dst, box)) {
+            // Mirrored sprites keep a readable name: the box is drawn unmirrored, upright.
+            double angle = box.angle;
+            if (box.mirrored && std::cos(angle * kPi / 180.0) < 0) angle += 180.0;
+            SDL_RenderCopyExF(r_, t, nullptr, &box.rect, angle, nullptr, SDL_FLIP_NONE);
+        } else {
+            geometry(t, dst, tint, 0, 0, 1, 1);
+        }
     }
 
     void pushClip(const Rect& r) override {
@@ -407,13 +422,101 @@ private:
         }
     }
 
-    static Quad inset(const Quad& q, float x0, float y0, float x1, float y1) {
-        auto at = [&q](float u, float v) {
-            Vec2 bottom = q.bl + (q.br - q.bl) * u;
-            Vec2 top = q.tl + (q.tr - q.tl) * u;
-            return bottom + (top - bottom) * v;
-        };
-        return Quad{at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1)};
+    // A quad that is a rectangle in output pixels (any rotation, maybe mirrored), as SDL's
+    // copy wants it: centred rect, clockwise angle, mirror flag.
+    struct Box {
+        SDL_FRect rect;
+        double angle = 0.0;
+        bool mirrored = false;
+    };
+    bool asBox(const Quad& q, Box& out) const {
+        SDL_FPoint bl = map(q.bl), br = map(q.br), tr = map(q.tr), tl = map(q.tl);
+        float ux = br.x - bl.x, uy = br.y - bl.y, vx = tl.x - bl.x, vy = tl.y - bl.y;
+        const float w = std::hypot(ux, uy), h = std::hypot(vx, vy);
+        if (w <= 0.f || h <= 0.f) return false;
+        const float tol = 0.01f * (w + h);
+        if (std::fabs(ux * vx + uy * vy) > tol * std::max(w, h)) return false;  // not square corners
+        if (std::fabs(bl.x + ux + vx - tr.x) > tol || std::fabs(bl.y + uy + vy - tr.y) > tol) return false;
+        // Upright on screen (y down) means u to the right and v up: a negative cross product.
+        out.mirrored = ux * vy - uy * vx > 0;
+        if (out.mirrored) {
+            ux = -ux;
+            uy = -uy;
+        }
+        double angle = std::atan2(uy, ux) * 180.0 / kPi;
+        if (std::fabs(angle) < 1e-3) angle = 0.0;
+        out.angle = angle;
+        const float cx = bl.x + (br.x - bl.x + vx) / 2.f, cy = bl.y + (br.y - bl.y + vy) / 2.f;
+        out.rect = SDL_FRect{cx - w / 2.f, cy - h / 2.f, w, h};
+        return true;
+    }
+
+    // The fast path of drawTexture: SDL's (rotated) copy; false when the quad is skewed.
+    bool copyRect(SDL_Texture* t, const Rect& src, const Quad& dst, const Color4B& tint) {
+        Box box;
+        if (!asBox(dst, box)) return false;
+        float sx = src.origin.x, sy = src.origin.y, sw = src.size.width, sh = src.size.height;
+        int flip = box.mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
+        // A negative source extent reads the picture backwards.
+        if (sw < 0) {
+            sx += sw;
+            sw = -sw;
+            flip ^= SDL_FLIP_HORIZONTAL;
+        }
+        if (sh < 0) {
+            sy += sh;
+            sh = -sh;
+            flip ^= SDL_FLIP_VERTICAL;
+        }
+        SDL_Rect s{static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)),
+                   static_cast<int>(std::lround(sw)), static_cast<int>(std::lround(sh))};
+        if (s.w <= 0 || s.h <= 0) return true;
+        SDL_SetTextureColorMod(t, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(t, tint.a);
+        SDL_RenderCopyExF(r_, t, &s, &box.rect, box.angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+        return true;
+    }
+
+    // Placeholder pictures are cached per 8-pixel step of their drawn size.
+    static int bucket(float px) { return std::min(1024, std::max(8, static_cast<int>(std::lround(px / 8.f)) * 8)); }
+
+    SDL_Texture* placeholderTexture(const std::string& name, int w, int h) {
+        std::string key = name + "@" + std::to_string(w) + "x" + std::to_string(h);
+        auto it = labels_.find(key);
+        if (it != labels_.end()) return it->second.tex;
+        if (labels_.size() >= 4096) {  // animated sizes of many names: start over
+            for (auto& l : labels_)
+                if (l.second.tex) SDL_DestroyTexture(l.second.tex);
+            labels_.clear();
+        }
+        NameTexture nt;
+        if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)) {
+            Color4B fill = placeholderColor(name);
+            SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, fill.r / 3, fill.g / 3, fill.b / 3, 255));
+            SDL_Rect inner{2, 2, w - 4, h - 4};
+            SDL_FillRect(s, &inner, SDL_MapRGBA(s->format, fill.r, fill.g, fill.b, 255));
+            TTF_Font* f = fonts::fallback(kPlaceholderTextPx);
+            SDL_Surface* text = f ? TTF_RenderUTF8_Blended(f, placeholderLabel(name).c_str(),
+                                                           SDL_Color{255, 255, 255, 255})
+                                  : nullptr;
+            if (text) {
+                float k = std::min({1.f, (w - 6.f) / text->w, (h - 4.f) / text->h});
+                if (k * text->h >= 5.f) {
+                    int tw = static_cast<int>(text->w * k), th = static_cast<int>(text->h * k);
+                    SDL_Rect to{(w - tw) / 2, (h - th) / 2, tw, th};
+                    SDL_SetSurfaceBlendMode(text, SDL_BLENDMODE_BLEND);
+                    SDL_BlitScaled(text, nullptr, s, &to);
+                }
+                SDL_FreeSurface(text);
+            }
+            nt.tex = SDL_CreateTextureFromSurface(r_, s);
+            nt.w = w;
+            nt.h = h;
+            SDL_FreeSurface(s);
+            if (nt.tex) SDL_SetTextureBlendMode(nt.tex, SDL_BLENDMODE_BLEND);
+        }
+        labels_.emplace(key, nt);
+        return nt.tex;
     }
 
     void geometry(SDL_Texture* t, const Quad& q, const Color4B& c, float u0, float v0, float u1, float v1) {
@@ -466,33 +569,6 @@ private:
         }
         SDL_SetTextureScaleMode(t, tex->isNearest() ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         return t;
-    }
-
-    void drawName(const Quad& q, const std::string& text, float boxW, float boxH, uint8_t alpha) {
-        auto it = labels_.find(text);
-        if (it == labels_.end()) {
-            NameTexture nt;
-            if (TTF_Font* f = fonts::fallback(kPlaceholderTextPx)) {
-                if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255})) {
-                    nt.tex = SDL_CreateTextureFromSurface(r_, s);
-                    nt.w = s->w;
-                    nt.h = s->h;
-                    SDL_FreeSurface(s);
-                    if (nt.tex) SDL_SetTextureBlendMode(nt.tex, SDL_BLENDMODE_BLEND);
-                }
-            }
-            it = labels_.emplace(text, nt).first;
-        }
-        const NameTexture& nt = it->second;
-        if (!nt.tex || nt.w <= 0 || nt.h <= 0) return;
-        float k = std::min({1.f, (boxW - 6.f) / nt.w, (boxH - 4.f) / nt.h});
-        if (k * nt.h < 5.f) return;  // too small to read
-        Vec2 u = (q.br - q.bl) / boxW, v = (q.tl - q.bl) / boxH;
-        if (u.x * v.y - u.y * v.x < 0) u = u * -1.f;  // mirrored box: keep the name readable
-        Vec2 c = (q.bl + q.tr) * 0.5f;
-        Vec2 hu = u * (nt.w * k * 0.5f), hv = v * (nt.h * k * 0.5f);
-        Quad tq{c - hu - hv, c + hu - hv, c + hu + hv, c - hu + hv};
-        geometry(nt.tex, tq, Color4B(255, 255, 255, alpha), 0, 0, 1, 1);
     }
 
     bool readCurrent(int& w, int& h, std::vector<uint32_t>& rgba) {

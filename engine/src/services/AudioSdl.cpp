@@ -1,7 +1,174 @@
 #include "engine/Audio.h"
 
+#include "engine/FileUtils.h"
+#include "engine/Log.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <map>
+#include <vector>
+
 namespace engine {
 
-std::unique_ptr<AudioBackend> createSdlAudioBackend() { return nullptr; }
+namespace {
+
+int mixVolume(float v) {
+    int m = static_cast<int>(v * MIX_MAX_VOLUME + 0.5f);
+    return m < 0 ? 0 : (m > MIX_MAX_VOLUME ? MIX_MAX_VOLUME : m);
+}
+
+class SdlAudioBackend : public AudioBackend {
+public:
+    bool open() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            log("Audio: SDL audio unavailable: %s", SDL_GetError());
+            return false;
+        }
+        subsystem_ = true;
+        Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+            log("Audio: no sound device: %s", Mix_GetError());
+            return false;
+        }
+        mixerOpen_ = true;
+        channelIds_.assign(static_cast<size_t>(Mix_AllocateChannels(32)), 0);
+        log("Audio: SDL2_mixer on %s", SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?");
+        return true;
+    }
+
+    ~SdlAudioBackend() override {
+        if (mixerOpen_) {
+            Mix_HaltChannel(-1);
+            Mix_HaltMusic();
+            for (auto& m : music_) Mix_FreeMusic(m.second);
+            for (auto& c : chunks_) Mix_FreeChunk(c.second);
+            Mix_CloseAudio();
+        }
+        if (subsystem_) {
+            Mix_Quit();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+    }
+
+    const char* name() const override { return "sdl2_mixer"; }
+
+    void playMusic(const std::string& path, bool loop) override {
+        Mix_Music* m = loadMusic(path);
+        if (!m) return;
+        if (Mix_PlayMusic(m, loop ? -1 : 1) != 0) log("Audio: cannot play %s: %s", path.c_str(), Mix_GetError());
+        currentMusic_ = path;
+    }
+
+    void stopMusic(bool release) override {
+        Mix_HaltMusic();
+        if (release && !currentMusic_.empty()) {
+            auto it = music_.find(currentMusic_);
+            if (it != music_.end()) {
+                Mix_FreeMusic(it->second);
+                music_.erase(it);
+            }
+            currentMusic_.clear();
+        }
+    }
+
+    void pauseMusic() override { Mix_PauseMusic(); }
+    void resumeMusic() override { Mix_ResumeMusic(); }
+    void preloadMusic(const std::string& path) override { loadMusic(path); }
+    bool isMusicPlaying() const override { return Mix_PlayingMusic() && !Mix_PausedMusic(); }
+    void setMusicVolume(float v) override { Mix_VolumeMusic(mixVolume(v)); }
+
+    unsigned playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) override {
+        Mix_Chunk* c = loadChunk(path);
+        if (!c) return 0;
+        int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+        if (channel < 0) {
+            log("Audio: no free channel for %s", path.c_str());
+            return 0;
+        }
+        // The mixer has no pitch control; effects play at their own pitch.
+        (void)pitch;
+        Mix_Volume(channel, mixVolume(effectsVolume_ * gain));
+        float p = pan < -1.f ? -1.f : (pan > 1.f ? 1.f : pan);
+        Mix_SetPanning(channel, static_cast<Uint8>(127 * (1.f - p)), static_cast<Uint8>(127 * (1.f + p)));
+        unsigned id = nextId_++;
+        if (static_cast<size_t>(channel) < channelIds_.size()) channelIds_[static_cast<size_t>(channel)] = id;
+        return id;
+    }
+
+    void stopEffect(unsigned id) override {
+        for (size_t ch = 0; ch < channelIds_.size(); ++ch) {
+            // A channel reused by a later effect carries the later id: stopping an old id leaves it.
+            if (channelIds_[ch] == id && Mix_Playing(static_cast<int>(ch))) {
+                Mix_HaltChannel(static_cast<int>(ch));
+                channelIds_[ch] = 0;
+            }
+        }
+    }
+
+    void stopAllEffects() override { Mix_HaltChannel(-1); }
+    void pauseAllEffects() override { Mix_Pause(-1); }
+    void resumeAllEffects() override { Mix_Resume(-1); }
+    void preloadEffect(const std::string& path) override { loadChunk(path); }
+
+    void unloadEffect(const std::string& path) override {
+        auto it = chunks_.find(path);
+        if (it == chunks_.end()) return;
+        for (size_t ch = 0; ch < channelIds_.size(); ++ch)
+            if (Mix_GetChunk(static_cast<int>(ch)) == it->second) Mix_HaltChannel(static_cast<int>(ch));
+        Mix_FreeChunk(it->second);
+        chunks_.erase(it);
+    }
+
+    void setEffectsVolume(float v) override {
+        effectsVolume_ = v;
+        Mix_Volume(-1, mixVolume(v));
+    }
+
+private:
+    Mix_Music* loadMusic(const std::string& path) {
+        auto it = music_.find(path);
+        if (it != music_.end()) return it->second;
+        std::string full = FileUtils::instance().fullPathForFilename(path);
+        if (full.empty()) return nullptr;
+        Mix_Music* m = Mix_LoadMUS(full.c_str());
+        if (!m) {
+            log("Audio: cannot load music %s: %s", full.c_str(), Mix_GetError());
+            return nullptr;
+        }
+        music_[path] = m;
+        return m;
+    }
+
+    Mix_Chunk* loadChunk(const std::string& path) {
+        auto it = chunks_.find(path);
+        if (it != chunks_.end()) return it->second;
+        std::string full = FileUtils::instance().fullPathForFilename(path);
+        if (full.empty()) return nullptr;
+        Mix_Chunk* c = Mix_LoadWAV(full.c_str());
+        if (!c) {
+            log("Audio: cannot load effect %s: %s", full.c_str(), Mix_GetError());
+            return nullptr;
+        }
+        chunks_[path] = c;
+        return c;
+    }
+
+    bool subsystem_ = false, mixerOpen_ = false;
+    std::map<std::string, Mix_Music*> music_;
+    std::map<std::string, Mix_Chunk*> chunks_;
+    std::vector<unsigned> channelIds_;
+    std::string currentMusic_;
+    float effectsVolume_ = 1.f;
+    unsigned nextId_ = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> createSdlAudioBackend() {
+    std::unique_ptr<SdlAudioBackend> b(new SdlAudioBackend);
+    if (!b->open()) return nullptr;
+    return std::unique_ptr<AudioBackend>(b.release());
+}
 
 }  // namespace engine

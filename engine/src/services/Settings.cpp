@@ -51,6 +51,7 @@ struct Settings::Impl {
     std::unordered_set<std::string> dirty;
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* erase = nullptr;
+    bool onDisk = false;  // false when the store fell back to memory
 
     ~Impl() { closeDb(); }
 
@@ -132,6 +133,7 @@ struct Settings::Impl {
 
     void open() {
         std::string why;
+        onDisk = true;
         if (openAndLoad(path, why)) return;
         // A damaged or foreign file must never stop the game: set it aside, start afresh.
         if (::access(path.c_str(), F_OK) == 0) {
@@ -156,6 +158,7 @@ struct Settings::Impl {
         }
         log("Settings: cannot open %s (%s); keeping settings in memory only", path.c_str(),
             why.c_str());
+        onDisk = false;
         if (!openAndLoad(":memory:", why)) log("Settings: no store at all: %s", why.c_str());
     }
 
@@ -174,7 +177,7 @@ struct Settings::Impl {
     }
 
     bool flush() {
-        if (dirty.empty()) return true;
+        if (dirty.empty()) return onDisk;
         if (!db) return false;
         if (!exec("BEGIN IMMEDIATE")) return false;
         for (const std::string& key : dirty) {
@@ -201,7 +204,7 @@ struct Settings::Impl {
             return false;
         }
         dirty.clear();
-        return true;
+        return onDisk;  // a memory store keeps the values but has not saved them
     }
 };
 
