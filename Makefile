@@ -9,8 +9,8 @@ CMAKE_ARGS ?=
 # Arguments for the game, e.g. make play ARGS="--lang ja".
 ARGS       ?=
 
-# The JVM the tests start raises SIGSEGV on purpose; the sanitizer must let it.
-SAN_ENV = ASAN_OPTIONS=$${ASAN_OPTIONS:-handle_segv=0:allow_user_segv_handler=1:detect_leaks=1} \
+# Leaks are checked; the tests that start a JVM set their own options (tests/CMakeLists.txt).
+SAN_ENV = ASAN_OPTIONS=$${ASAN_OPTIONS:-detect_leaks=1} \
           UBSAN_OPTIONS=$${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 .PHONY: all setup build play test test-normal test-sanitize bench clean

@@ -250,6 +250,10 @@ void CharAI::explosionCharAI() {
     int dx = truncToInt(w * std::sin(a));
     int dy = std::abs(truncToInt(h * std::cos(a)));
     if ((p.x > cx && dx > 0) || (p.x <= cx && dx < 0)) dx = -dx;
+    // The flight replaces whatever the unit was doing: a charge left running would pull it
+    // back to the boss and end in a second, counted death. A dying unit keeps fading.
+    sprite->stopAllActions();
+    if (isDead) sprite->runAction(engine::FadeOut::create(0.5f));
     sprite->runAction(engine::Sequence::create(
         {engine::EaseOut(engine::MoveTo::create(1.f, Vec2(cx - dx, p.y - dy)), 1.5f),
          engine::CallFunc::create([this](engine::Node* n) {

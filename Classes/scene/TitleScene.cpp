@@ -477,7 +477,10 @@ void TitleScene::setWarningEnable(bool on) {
 void TitleScene::Loading() {
     const float cx = Game::SCREEN_CENTER.x, cy = Game::SCREEN_CENTER.y;
     loadingBackground = engine::Sprite::create("Ads/5e696e.png");
-    loadingBackground->setScale(Game::SCREEN_SIZE.x, Game::SCREEN_SIZE.y);
+    // Fills the screen whatever the picture's size (the shipped one is a single pixel).
+    const engine::Size bg = loadingBackground->getContentSize();
+    loadingBackground->setScale(Game::SCREEN_SIZE.x / std::max(bg.width, 1.f),
+                                Game::SCREEN_SIZE.y / std::max(bg.height, 1.f));
     loadingBackground->setPosition(cx, cy);
     loadingBackground->setColor(engine::Color3B::BLACK);
     addChild(loadingBackground, 1000);

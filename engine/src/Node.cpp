@@ -354,6 +354,11 @@ Action* Node::runAction(Action* action) {
         log("Node: runAction with a null action");
         return nullptr;
     }
+    if (action->getTarget() && action->getTarget() != this) {
+        // One action object cannot drive two nodes at once.
+        log("Node: action already running on another node; running a copy");
+        action = action->clone();
+    }
     ActionManager::instance().addAction(this, action);
     return action;
 }

@@ -173,6 +173,25 @@ TEST_F(CharUnit, ABlowAwayIsACasualtyOnlyWhenMarkedDyingFirst) {
     EXPECT_EQ(testField_.removals, 2);
 }
 
+TEST_F(CharUnit, AChargeCutShortByABlowAwayFliesOffUncounted) {
+    placeBoss(1);
+    testField_.bossPtr = &boss_;
+    CharAI* u = spawn(0, engine::Vec2(kCx + 80, 700));
+    u->attackCallBack();
+    ASSERT_EQ(u->state, CharAI::kCharge);
+    run(0.3f);
+    const engine::Vec2 at = u->GetSprite()->getPosition();
+    u->explosionCharAI();
+    run(0.9f);
+    EXPECT_GT(u->GetSprite()->getPositionX(), at.x);  // away from the boss, not on toward it
+    EXPECT_LT(u->GetSprite()->getPositionY(), at.y);
+    run(0.15f);
+    EXPECT_EQ(u->state, CharAI::kFree);
+    EXPECT_EQ(g_->casualtiesInBattle, 0);
+    run(2.f);
+    EXPECT_EQ(testField_.removals, 1);
+}
+
 TEST_F(CharUnit, MarchersNeverStrollAboveTheLineNorOntoTheMainBase) {
     testField_.cannonW = 200;
     testField_.cannonH = 160;

@@ -113,6 +113,7 @@ private:
             std::string bytes;
             for (int i = 0; i < 1024; ++i) bytes += static_cast<char>(i & 0xff);
             sendAll(fd, reply("200 OK", bytes, "Content-Type: application/octet-stream\r\n"));
+            ++binsServed_;
         } else if (path == "/empty") {
             sendAll(fd, reply("200 OK", ""));
         } else if (path == "/missing") {
@@ -124,8 +125,12 @@ private:
         } else if (path == "/slow") {
             pause(5000);
             sendAll(fd, reply("200 OK", "late"));
-        } else if (path.rfind("/delay/", 0) == 0) {
-            pause(std::stoi(path.substr(7)));
+        } else if (path.rfind("/after-bins/", 0) == 0) {
+            // Answers only once that many /bin replies have gone out (or after ten seconds).
+            int wanted = std::stoi(path.substr(12));
+            for (int waited = 0; binsServed_ < wanted && waited < 10000 && !stop_; waited += 5)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             sendAll(fd, reply("200 OK", path));
         } else if (path == "/cut") {
             sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\nonly ten b");
@@ -147,6 +152,7 @@ private:
     int listen_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
+    std::atomic<int> binsServed_{0};
     std::thread acceptor_;
     std::mutex mutex_;
     std::vector<std::thread> workers_;
@@ -274,7 +280,7 @@ TEST(HttpClient, ManyRequestsRunTogetherAndArriveInCompletionOrder) {
     engine::MainQueue::instance().setMainThreadToCurrent();
     TestServer server;
     std::vector<Reply> replies;
-    send(replies, server.url("/delay/600"), "slow");
+    send(replies, server.url("/after-bins/20"), "slow");
     for (int i = 0; i < 20; ++i) send(replies, server.url("/bin"), "quick" + std::to_string(i));
     EXPECT_GT(HttpClient::instance().inFlight(), 0u);
     settle(21, replies);
