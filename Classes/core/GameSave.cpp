@@ -15,6 +15,7 @@
 #include "core/Game.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
+#include "scene/TitleScene.h"
 
 namespace {
 
@@ -207,9 +208,10 @@ void Game::saveData() {
     DataManager::getInstance()->saveData("KEY_STONE", stone, true);
 
     if (tutorialStatus <= 24) return;
-    // A catch-up still due (back from the background, or a launch that follows a save, and
-    // not yet run) owns the saved time away: re-stamping it would lose that time.
-    const bool catchUpPending = !offlineCatchUpDone;
+    // Before the main screen exists (splash, opening) the catch-up of a launch that follows
+    // a save has not run: the saved time away is still its to use, and re-stamping it would
+    // lose that time. The main screen runs its catch-up on its first frame.
+    const bool catchUpPending = !offlineCatchUpDone && TitleScene::getInstance() == nullptr;
     if (catchUpPending) engine::log("Game: saveData keeps the time away of the catch-up to come");
     forecastTimeAway(*this, !catchUpPending);
 }

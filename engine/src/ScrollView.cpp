@@ -170,7 +170,7 @@ void ScrollView::setTouchEnabled(bool on) {
 }
 
 bool ScrollView::onTouchBegan(Touch* t, Event*) {
-    if (!touchEnabled_ || !isRunning() || !isVisibleInTree() || !container_ || dragging_) return false;
+    if (!touchEnabled_ || !isRunning() || !isVisibleInTree() || !container_) return false;
     const Vec2 p = convertToNodeSpace(t->getLocation());
     if (!Rect(0, 0, viewSize_.width, viewSize_.height).containsPoint(p)) return false;
     unschedule(kDecelerateKey);

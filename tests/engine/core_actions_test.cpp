@@ -181,15 +181,16 @@ TEST_F(ActionsTest, CallbackRemovingItselfSiblingsAndAddingNodesStepsEveryoneExa
         auto* fresh = Node::create();
         parent->addChild(fresh);
         fresh->runAction(RepeatForever::create(CallFunc::create([&] { ++addedSteps; })));
-        kids[7]->node->stopAllActions();
+        kids[4]->node->stopAllActions();
         kids[7]->node->runAction(RepeatForever::create(CallFunc::create([&] { ++addedSteps; })));
     }));
     RefPtr<Node> keep6(kids[6]->node);
     stepFrames(1);
     std::vector<int> steps;
     for (auto& k : kids) steps.push_back(k->steps);
-    // 3 stepped its counter before the tearing action; 7's counter was stopped before its turn.
-    EXPECT_EQ(steps, (std::vector<int>{1, 1, 1, 1, 1, 0, 0, 0}));
+    // 3 stepped its counter before the tearing action; 4's counter was stopped before its turn;
+    // 7 got a second action, which waits for the next frame.
+    EXPECT_EQ(steps, (std::vector<int>{1, 1, 1, 1, 0, 0, 0, 1}));
     EXPECT_EQ(addedSteps, 0);  // added during the pass: first step next frame
     stepFrames(1);
     EXPECT_EQ(kids[0]->steps, 2);

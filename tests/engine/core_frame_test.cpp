@@ -179,17 +179,23 @@ TEST_F(FrameTest, DetachedNodeRunsNoActionsAndCleanupDecidesWhetherTheyComeBack)
     for (const Case& c : {Case{false, 1u, true}, Case{true, 0u, false}}) {
         RefPtr<Node> n(Node::create());
         scene->addChild(n.get());
+        auto* grandchild = Node::create();
+        n->addChild(grandchild);
         std::unique_ptr<int> frames(countFrames(n.get()));
+        std::unique_ptr<int> deep(countFrames(grandchild));
         n->schedule([&](float) { ++*frames; }, "tick");
         stepFrames(3);
         EXPECT_EQ(*frames, 6);
         n->removeFromParentAndCleanup(c.cleanup);
         stepFrames(5);
         EXPECT_EQ(*frames, 6) << "cleanup " << c.cleanup;
+        EXPECT_EQ(*deep, 3) << "cleanup " << c.cleanup;
         scene->addChild(n.get());
         stepFrames(2);
         EXPECT_EQ(n->getNumberOfRunningActions(), c.actionsAfterReAdd);
+        EXPECT_EQ(grandchild->getNumberOfRunningActions(), c.actionsAfterReAdd);
         EXPECT_EQ(*frames, c.resumes ? 10 : 6) << "cleanup " << c.cleanup;
+        EXPECT_EQ(*deep, c.resumes ? 5 : 3) << "cleanup " << c.cleanup;
         n->removeFromParent();
     }
 }

@@ -2,12 +2,14 @@
 // saved games with values out of range.
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <string>
 
 #include "support/GameFixture.h"
 
 #include "GameEngine/AudioManager.h"
 #include "battle/CharAI.h"
+#include "battle/MainLayer.h"
 #include "dialogs/consinoDialog.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
@@ -214,35 +216,50 @@ TEST_F(BattleScreenTest, HeroSpritesAreOrderedByHeight) {
     EXPECT_GT(checked, 50u);
 }
 
-// A tap is offered to the boss first: one that hits a fireball reaches no floor.
-TEST_F(BattleScreenTest, TouchGoesToTheBossBeforeTheFloors) {
+// A tap is offered to the boss first: one that hits a fireball reaches neither the main
+// base nor a floor; elsewhere both are offered it.
+TEST_F(BattleScreenTest, TouchGoesToTheBossBeforeTheBaseAndFloors) {
     SavedGame s = SavedGame::pastTutorial();
     s.enabledLayers = 3;
     s.heroes = {{1, 5}};
     start(s);
     skipLoading();
     JobFloor* floor = field()->level1;
+    MainLayer* base = field()->mainLayer;
     ASSERT_TRUE(floor->openButton && floor->openButton->isVisible());
+    ASSERT_TRUE(base->openButton && base->openButton->isVisible());
     const float offset = view()->GetOffsetY();
-    const engine::Vec2 at = floor->openButton->getPosition() + engine::Vec2(0, offset + 100);
+    auto onScreen = [offset](engine::Node* n) { return n->getPosition() + engine::Vec2(0, offset + 100); };
+    struct Target {
+        const char* name;
+        engine::Node* button;
+        std::function<int()> grabbed;
+        std::function<void()> release;
+    };
+    const Target targets[] = {
+        {"main base", base->openButton, [base] { return base->touchMode; }, [base] { base->touchMode = 0; }},
+        {"floor 1", floor->openButton, [floor] { return floor->dragMode; }, [floor] { floor->dragMode = 0; }},
+    };
     engine::Event ev;
+    for (const Target& t : targets) {
+        engine::Touch free(1, onScreen(t.button));
+        EXPECT_TRUE(field()->onTouchBegan(&free, &ev, offset));
+        EXPECT_EQ(t.grabbed(), 1) << t.name << " takes a tap with no fireball on it";
+        t.release();
 
-    engine::Touch free(1, at);
-    EXPECT_TRUE(field()->onTouchBegan(&free, &ev, offset));
-    EXPECT_EQ(floor->dragMode, 1) << "with no fireball there the floor takes the tap";
-    field()->onTouchEnded(&free, &ev, offset);
-    floor->dragMode = 0;
-
-    engine::Sprite* fireball = engine::Sprite::create("effects/fireball.png");
-    fireball->setPosition(floor->openButton->getPosition());
-    view()->container->addChild(fireball, 5155);
-    boss()->fireballSprites[0] = fireball;
-    boss()->fireballInFlight[0] = true;
-    engine::Touch onFireball(2, at);
-    EXPECT_TRUE(field()->onTouchBegan(&onFireball, &ev, offset));
-    EXPECT_EQ(floor->dragMode, 0) << "the boss took the tap";
-    boss()->fireballInFlight[0] = false;
-    boss()->fireballSprites[0] = nullptr;
+        engine::Sprite* fireball = engine::Sprite::create("effects/fireball.png");
+        fireball->setPosition(t.button->getPosition());
+        view()->container->addChild(fireball, 5155);
+        boss()->fireballSprites[0] = fireball;
+        boss()->fireballInFlight[0] = true;
+        engine::Touch onFireball(2, onScreen(t.button));
+        EXPECT_TRUE(field()->onTouchBegan(&onFireball, &ev, offset));
+        EXPECT_EQ(t.grabbed(), 0) << "the boss took the tap over " << t.name;
+        boss()->fireballInFlight[0] = false;
+        boss()->fireballSprites[0] = nullptr;
+        fireball->removeFromParent();
+        t.release();
+    }
 }
 
 TEST_F(BattleScreenTest, MovesAndEndsWithoutABeginAreIgnored) {

@@ -57,6 +57,7 @@ public:
     void replaceSceneWithFade(Scene* s, float duration, const Color3B& color = Color3B::BLACK);
     void pushScene(Scene* s);
     void popScene();
+    // The scene that runs (before the first frame: the one about to run).
     Scene* getRunningScene() const;
     size_t getSceneCount() const { return stack_.size(); }
 

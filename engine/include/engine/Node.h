@@ -103,7 +103,9 @@ public:
 
     // --- actions ---------------------------------------------------------------
     // Actions and schedules advance only while the node is inside the running scene
-    // and not paused. Actions added while paused stay paused.
+    // and not paused. Actions added while paused stay paused. A new action takes its first
+    // step, with the full dt, in the next frame's step (1): a chain re-armed from its own
+    // callback starts from zero.
     Action* runAction(Action* action);
     void stopAction(Action* action);
     void stopActionByTag(int tag);
