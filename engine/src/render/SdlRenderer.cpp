@@ -129,24 +129,28 @@ public:
     void drawPlaceholder(const Quad& dst, const std::string& label, const Color4B& tint) override {
         ++drawCalls_;
         if (skipDrawing() || !isFinite(dst) || tint.a == 0) return;
-        // One cached picture per name and (rounded) size: box, frame and name in one draw.
+        Color4B fill = placeholderColor(label);
+        Color4B body(uint8_t(fill.r * tint.r / 255), uint8_t(fill.g * tint.g / 255),
+                     uint8_t(fill.b * tint.b / 255), tint.a);
+        Color4B edge(body.r / 3, body.g / 3, body.b / 3, tint.a);
         SDL_FPoint a = map(dst.bl), b = map(dst.br), c = map(dst.tl);
         const float pw = std::hypot(b.x - a.x, b.y - a.y), ph = std::hypot(c.x - a.x, c.y - a.y);
         if (pw < 0.5f || ph < 0.5f) return;
-        const int bw = bucket(pw), bh = bucket(ph);
-        SDL_Texture* t = placeholderTexture(label, bw, bh);
-        if (!t) return;
-        SDL_SetTextureColorMod(t, tint.r, tint.g, tint.b);
-        SDL_SetTextureAlphaMod(t, tint.a);
+        // A frame of two output pixels (less on tiny boxes), the fill, then the name.
+        const float fx = std::min(2.f / pw, 0.25f), fy = std::min(2.f / ph, 0.25f);
         Box box;
-        if (asBox(dst, box)) {
-            // Mirrored sprites keep a readable name: the box is drawn unmirrored, upright.
-            double angle = box.angle;
-            if (box.mirrored && std::cos(angle * kPi / 180.0) < 0) angle += 180.0;
-            SDL_RenderCopyExF(r_, t, nullptr, &box.rect, angle, nullptr, SDL_FLIP_NONE);
+        const bool upright = asBox(dst, box) && box.angle == 0.0;
+        if (upright) {
+            SDL_FRect inner{box.rect.x + fx * pw, box.rect.y + fy * ph, pw * (1 - 2 * fx), ph * (1 - 2 * fy)};
+            SDL_SetRenderDrawColor(r_, edge.r, edge.g, edge.b, edge.a);
+            SDL_RenderFillRectF(r_, &box.rect);
+            SDL_SetRenderDrawColor(r_, body.r, body.g, body.b, body.a);
+            SDL_RenderFillRectF(r_, &inner);
         } else {
-            geometry(t, dst, tint, 0, 0, 1, 1);
+            geometry(nullptr, dst, edge, 0, 0, 0, 0);
+            geometry(nullptr, inset(dst, fx, fy, 1.f - fx, 1.f - fy), body, 0, 0, 0, 0);
         }
+        drawName(dst, placeholderLabel(label), pw, ph, tint.a);
     }
 
     void pushClip(const Rect& r) override {
@@ -433,7 +437,7 @@ private:
         SDL_FPoint bl = map(q.bl), br = map(q.br), tr = map(q.tr), tl = map(q.tl);
         float ux = br.x - bl.x, uy = br.y - bl.y, vx = tl.x - bl.x, vy = tl.y - bl.y;
         const float w = std::hypot(ux, uy), h = std::hypot(vx, vy);
-        if (w <= 0.f || h <= 0.f) return false;
+        if (!(w > 0.f) || !(h > 0.f)) return false;
         const float tol = 0.01f * (w + h);
         if (std::fabs(ux * vx + uy * vy) > tol * std::max(w, h)) return false;  // not square corners
         if (std::fabs(bl.x + ux + vx - tr.x) > tol || std::fabs(bl.y + uy + vy - tr.y) > tol) return false;
@@ -477,46 +481,49 @@ private:
         return true;
     }
 
-    // Placeholder pictures are cached per 8-pixel step of their drawn size.
-    static int bucket(float px) { return std::min(1024, std::max(8, static_cast<int>(std::lround(px / 8.f)) * 8)); }
+    static Quad inset(const Quad& q, float x0, float y0, float x1, float y1) {
+        auto at = [&q](float u, float v) {
+            Vec2 bottom = q.bl + (q.br - q.bl) * u;
+            Vec2 top = q.tl + (q.tr - q.tl) * u;
+            return bottom + (top - bottom) * v;
+        };
+        return Quad{at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1)};
+    }
 
-    SDL_Texture* placeholderTexture(const std::string& name, int w, int h) {
-        std::string key = name + "@" + std::to_string(w) + "x" + std::to_string(h);
-        auto it = labels_.find(key);
-        if (it != labels_.end()) return it->second.tex;
-        if (labels_.size() >= 4096) {  // animated sizes of many names: start over
-            for (auto& l : labels_)
-                if (l.second.tex) SDL_DestroyTexture(l.second.tex);
-            labels_.clear();
-        }
-        NameTexture nt;
-        if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)) {
-            Color4B fill = placeholderColor(name);
-            SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, fill.r / 3, fill.g / 3, fill.b / 3, 255));
-            SDL_Rect inner{2, 2, w - 4, h - 4};
-            SDL_FillRect(s, &inner, SDL_MapRGBA(s->format, fill.r, fill.g, fill.b, 255));
-            TTF_Font* f = fonts::fallback(kPlaceholderTextPx);
-            SDL_Surface* text = f ? TTF_RenderUTF8_Blended(f, placeholderLabel(name).c_str(),
-                                                           SDL_Color{255, 255, 255, 255})
-                                  : nullptr;
-            if (text) {
-                float k = std::min({1.f, (w - 6.f) / text->w, (h - 4.f) / text->h});
-                if (k * text->h >= 5.f) {
-                    int tw = static_cast<int>(text->w * k), th = static_cast<int>(text->h * k);
-                    SDL_Rect to{(w - tw) / 2, (h - th) / 2, tw, th};
-                    SDL_SetSurfaceBlendMode(text, SDL_BLENDMODE_BLEND);
-                    SDL_BlitScaled(text, nullptr, s, &to);
+    // The name, one cached texture per name, centred in the box (pw x ph output pixels),
+    // shrunk to fit, kept upright and unmirrored so it stays readable.
+    void drawName(const Quad& q, const std::string& text, float pw, float ph, uint8_t alpha) {
+        auto it = labels_.find(text);
+        if (it == labels_.end()) {
+            NameTexture nt;
+            if (TTF_Font* f = fonts::fallback(kPlaceholderTextPx)) {
+                if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255})) {
+                    nt.tex = SDL_CreateTextureFromSurface(r_, s);
+                    nt.w = s->w;
+                    nt.h = s->h;
+                    SDL_FreeSurface(s);
+                    if (nt.tex) SDL_SetTextureBlendMode(nt.tex, SDL_BLENDMODE_BLEND);
                 }
-                SDL_FreeSurface(text);
             }
-            nt.tex = SDL_CreateTextureFromSurface(r_, s);
-            nt.w = w;
-            nt.h = h;
-            SDL_FreeSurface(s);
-            if (nt.tex) SDL_SetTextureBlendMode(nt.tex, SDL_BLENDMODE_BLEND);
+            it = labels_.emplace(text, nt).first;
         }
-        labels_.emplace(key, nt);
-        return nt.tex;
+        const NameTexture& nt = it->second;
+        if (!nt.tex || nt.w <= 0 || nt.h <= 0) return;
+        const float natural = currentTarget() ? 1.f : scale_;
+        const float k = std::min({natural, (pw - 6.f) / nt.w, (ph - 4.f) / nt.h});
+        if (k * nt.h < 5.f) return;  // too small to read
+        Box box;
+        double angle = 0.0;
+        if (asBox(q, box)) {
+            angle = box.angle;
+            if (box.mirrored && std::cos(angle * kPi / 180.0) < 0) angle += 180.0;
+        }
+        SDL_FPoint bl = map(q.bl), tr = map(q.tr);
+        const float cx = (bl.x + tr.x) / 2.f, cy = (bl.y + tr.y) / 2.f;
+        const float w = nt.w * k, h = nt.h * k;
+        SDL_FRect rect{cx - w / 2.f, cy - h / 2.f, w, h};
+        SDL_SetTextureAlphaMod(nt.tex, alpha);
+        SDL_RenderCopyExF(r_, nt.tex, nullptr, &rect, angle, nullptr, SDL_FLIP_NONE);
     }
 
     void geometry(SDL_Texture* t, const Quad& q, const Color4B& c, float u0, float v0, float u1, float v1) {
