@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
         if (opt.screenshot.empty()) opt.screenshot = kNoDisplayShot;
         std::printf("quorvex4: no display; running headless for %ld frames, then writing %s\n", opt.frames,
                     opt.screenshot.c_str());
+        std::fflush(stdout);
     }
     if (opt.headless && opt.frames < 0) opt.frames = kNoDisplayFrames;
 

@@ -56,7 +56,6 @@ void wrap(TTF_Font* font, float fontSize, const std::string& para, float maxWidt
             }
             fit = end;
             if (cp == U' ') lastSpace = end;
-            (void)cp;
         }
         if (fit >= para.size()) {
             out.push_back(para.substr(start));

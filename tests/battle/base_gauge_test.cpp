@@ -222,18 +222,19 @@ TEST_F(BaseGauge, ChangingTheSummonTypeEmptiesAndHidesTheGauge) {
 
 struct CountCase {
     int64_t before;
-    int unlocked;  // the achievement the summon unlocks, -1 none
+    int unlocked;  // the highest summon-count achievement unlocked after it, -1 none
 };
 
 TEST_F(BaseGauge, SummonCountsUnlockTheirAchievementsWhenReached) {
     startPlaying();
     const CountCase cases[] = {{18, -1}, {19, 6}, {199, 7}, {1999, 8}};
     AchManager* ach = AchManager::getInstance();
+    for (int i = 6; i <= 8; ++i) ach->unlocked[i] = false;
+    // In rising order: each summon unlocks the next achievement and keeps the earlier ones.
     for (const CountCase& c : cases) {
-        for (int i = 6; i <= 8; ++i) ach->unlocked[i] = false;
         game()->cannonAttacksInBattle = c.before;
         base()->SummonMonster(0);
-        for (int i = 6; i <= 8; ++i) EXPECT_EQ(ach->isAchUnlock(i), i == c.unlocked) << c.before;
+        for (int i = 6; i <= 8; ++i) EXPECT_EQ(ach->isAchUnlock(i), i <= c.unlocked) << c.before;
         EXPECT_EQ(game()->cannonAttacksInBattle, c.before + 1);
         base()->status = MainLayer::kIdle;
         base()->footerSprite->stopAllActions();

@@ -141,9 +141,16 @@ public:
         Box box;
         const bool upright = asBox(dst, box) && box.angle == 0.0;
         if (upright) {
-            SDL_FRect inner{box.rect.x + fx * pw, box.rect.y + fy * ph, pw * (1 - 2 * fx), ph * (1 - 2 * fy)};
+            // Each pixel is filled once: software fills cost by the pixel.
+            const SDL_FRect& o = box.rect;
+            const float ex = fx * pw, ey = fy * ph;
+            SDL_FRect inner{o.x + ex, o.y + ey, o.w - 2 * ex, o.h - 2 * ey};
+            SDL_FRect frame[4] = {{o.x, o.y, o.w, ey},
+                                  {o.x, o.y + o.h - ey, o.w, ey},
+                                  {o.x, o.y + ey, ex, o.h - 2 * ey},
+                                  {o.x + o.w - ex, o.y + ey, ex, o.h - 2 * ey}};
             SDL_SetRenderDrawColor(r_, edge.r, edge.g, edge.b, edge.a);
-            SDL_RenderFillRectF(r_, &box.rect);
+            SDL_RenderFillRectsF(r_, frame, 4);
             SDL_SetRenderDrawColor(r_, body.r, body.g, body.b, body.a);
             SDL_RenderFillRectF(r_, &inner);
         } else {
