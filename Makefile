@@ -28,9 +28,12 @@ build: setup
 play: build
 	cd $(BUILD) && ./host/quorvex4 $(ARGS)
 
+# Both builds run even when the first one fails, so one CI run reports everything.
 test: setup
-	$(MAKE) test-normal
-	$(MAKE) test-sanitize
+	@status=0; \
+	$(MAKE) test-normal || status=1; \
+	$(MAKE) test-sanitize || status=1; \
+	exit $$status
 
 test-normal:
 	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)

@@ -182,7 +182,7 @@ void AdsManager::setDialogAd(const std::string& message, const std::string& link
 
 void AdsManager::showDialogAdsNow() {
     if (!hasDialogAd()) return;
-    CommonFunction::getInstance()->showDialogAds(LocalizedString("NOTICE_TEXT", "NOTICE"), dialogAdMessage_,
+    CommonFunction::getInstance()->showDialogAds(LocalizedString("NOTICE_TEXT", "ERROR"), dialogAdMessage_,
                                                  LocalizedString("CANCEL_TEXT", "Cancel"),
                                                  LocalizedString("INSTALL_TEXT", "Install"), dialogAdLink_);
     engine::Settings::instance().setInt("DIALOG_ADS_LAST_TIME", static_cast<int>(engine::nowSeconds()));

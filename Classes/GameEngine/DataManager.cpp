@@ -59,7 +59,14 @@ std::string DataManager::textOf(double value) { return formatNumber(value, 16); 
 std::string DataManager::textOf(bool value) { return value ? "1" : "0"; }
 
 void DataManager::saveEncryptData(const char* key, const std::string& text) {
-    store().setString(key, DataEncryptor::getInstance()->encrypt(text, settingsKey()));
+    const std::string keyString = settingsKey();
+    // Without its key string (a build without its configuration) a value could never be read
+    // back once the key is there again, and it would overwrite what was stored under it.
+    if (keyString.empty()) {
+        engine::log("DataManager: no settings key string, %s not saved", key);
+        return;
+    }
+    store().setString(key, DataEncryptor::getInstance()->encrypt(text, keyString));
     store().flush();
 }
 

@@ -46,11 +46,19 @@ PagedScrollViewLink* findLink(engine::Layer* layer, PagedScrollView* view) {
 
 template <class Fn>
 void forEachListener(const std::vector<engine::Layer*>& layers, Fn fn) {
-    // A copy: a listener may register or unregister layers.
+    // A copy: a listener may register or unregister layers, or destroy one (which leaves the
+    // live list at once), so each layer is looked up again before it is called.
     const std::vector<engine::Layer*> copy = layers;
+    auto registered = [&layers](engine::Layer* layer) {
+        return std::find(layers.begin(), layers.end(), layer) != layers.end();
+    };
     for (engine::Layer* layer : copy) {
+        if (!registered(layer)) continue;
         const std::vector<engine::TouchListener*> listeners = layer->getTouchListeners();
-        for (engine::TouchListener* l : listeners) fn(*l);
+        for (engine::TouchListener* l : listeners) {
+            if (!registered(layer)) break;
+            fn(*l);
+        }
     }
 }
 

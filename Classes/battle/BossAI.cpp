@@ -9,6 +9,7 @@
 #include "GameEngine/AudioManager.h"
 #include "GameEngine/DataManager.h"
 #include "battle/LayerManager.h"
+#include "battle/Saturating.h"
 #include "core/AchManager.h"
 #include "core/BattleRecManager.h"
 #include "core/Game.h"
@@ -97,32 +98,11 @@ void BossAI::update(float) {}
 
 // --- numbers ------------------------------------------------------------------------
 
-int64_t BossAI::growByFloat(int64_t v, float f) {
-    const float r = static_cast<float>(v) * f;
-    if (std::isnan(r)) return 0;
-    // 2^63 is the first float past the int64 range.
-    if (r >= 9223372036854775808.0f) return kInt64Max;
-    if (r < -9223372036854775808.0f) return kInt64Min;
-    return static_cast<int64_t>(r);
-}
-
-int64_t BossAI::satAdd(int64_t a, int64_t b) {
-    int64_t r = 0;
-    if (__builtin_add_overflow(a, b, &r)) return b > 0 ? kInt64Max : kInt64Min;
-    return r;
-}
-
-int64_t BossAI::satMul(int64_t a, int64_t b) {
-    int64_t r = 0;
-    if (__builtin_mul_overflow(a, b, &r)) return ((a < 0) != (b < 0)) ? kInt64Min : kInt64Max;
-    return r;
-}
-
 namespace {
 int64_t growFrom(int64_t base, float factor, int steps) {
     int64_t v = base;
     for (int i = 0; i < steps && i < kGrowthStepsBound; ++i) {
-        v = BossAI::growByFloat(v, factor);
+        v = sat::growByFloat(v, factor);
         if (v == kInt64Max) break;
     }
     return v;
@@ -316,7 +296,7 @@ void BossAI::recoverHPCallback() {
     }
     const int64_t r = levelRecover(level);
     // Compared without forming hp + 10r, which can pass the int64 range.
-    if (r <= maxHp / 10 - hp / 10 && satAdd(hp, satMul(10, r)) <= maxHp) {
+    if (r <= maxHp / 10 - hp / 10 && sat::add(hp, sat::mul(10, r)) <= maxHp) {
         hp += 10 * r;
     } else {
         hp = maxHp;
@@ -398,6 +378,24 @@ void stopAllOn(engine::Node* n) {
 }
 }  // namespace
 
+// The big explosion of a kill: it grows over the boss after `wait`, and the boss is
+// removed as it starts to fade.
+void BossAI::startKillExplosion(float wait) {
+    engine::Sprite* boom = engine::Sprite::create(fmt("effects/Cannoneffects/explosion0%d.png", engine::rand() % 2 + 1));
+    const engine::Size bs = bossSprite->getContentSize();
+    boom->setPosition(bs.width / 2, bs.height / 2);
+    boom->setScale(0.f);
+    bossSprite->addChild(boom);
+    std::vector<engine::FiniteTimeAction*> steps;
+    if (wait > 0.f) steps.push_back(engine::DelayTime::create(wait));
+    steps.push_back(engine::EaseInOut(engine::ScaleTo::create(0.5f, 2.f), 3.f));
+    steps.push_back(engine::CallFunc::create(
+        [] { AudioManager::getInstance()->playSfx("sounds/SFX/explosion_big.mp3", false); }));
+    steps.push_back(engine::CallFunc::create([this] { removeAllCallBack(); }));
+    steps.push_back(engine::FadeOut::create(0.5f));
+    boom->runAction(engine::Sequence::create(steps));
+}
+
 bool BossAI::cannonAttack() {
     moveToTopRequest = true;
     const int kind = summonKind();
@@ -414,16 +412,7 @@ bool BossAI::cannonAttack() {
         bossSprite->runAction(engine::Sequence::create(
             {engine::DelayTime::create(1.f), engine::CallFunc::create([this] { CannonAddCoinCallBack(false); })}));
 
-        engine::Sprite* boom = engine::Sprite::create(fmt("effects/Cannoneffects/explosion0%d.png", engine::rand() % 2 + 1));
-        const engine::Size bs = bossSprite->getContentSize();
-        boom->setPosition(bs.width / 2, bs.height / 2);
-        boom->setScale(0.f);
-        bossSprite->addChild(boom);
-        const float wait = static_cast<float>(game()->enabledLayers - 1) * 0.05f + 0.5f + 1.4f;
-        boom->runAction(engine::Sequence::create(
-            {engine::DelayTime::create(wait), engine::EaseInOut(engine::ScaleTo::create(0.5f, 2.f), 3.f),
-             engine::CallFunc::create([] { AudioManager::getInstance()->playSfx("sounds/SFX/explosion_big.mp3", false); }),
-             engine::CallFunc::create([this] { removeAllCallBack(); }), engine::FadeOut::create(0.5f)}));
+        startKillExplosion(static_cast<float>(game()->enabledLayers - 1) * 0.05f + 0.5f + 1.4f);
         return false;
     }
 
@@ -434,14 +423,14 @@ bool BossAI::cannonAttack() {
     int64_t damage;
     const int64_t levelMax = levelMaxHp(level);
     if (store()->loadData("CASINO_SPECIAL_SUMMON_COURT", 0, true) > 0) {
-        damage = growByFloat(levelMax, 0.3f);
+        damage = sat::growByFloat(levelMax, 0.3f);
     } else if (game()->isSpecialSummon) {
-        damage = growByFloat(levelMax, 0.5f);
+        damage = sat::growByFloat(levelMax, 0.5f);
     } else {
         int s = game()->layerLevel[0];
         if (s < 0) s = 0;
         if (s > 3) s = 3;
-        damage = satMul(10, summonPower[s]);
+        damage = sat::mul(10, summonPower[s]);
     }
     getAttack(damage);
     return true;
@@ -461,15 +450,7 @@ bool BossAI::crystalAttack() {
         bossSprite->runAction(engine::EaseSineOut(engine::FadeOut::create(2.f)));
         g->shakeTime = 0.6f;
 
-        engine::Sprite* boom = engine::Sprite::create(fmt("effects/Cannoneffects/explosion0%d.png", engine::rand() % 2 + 1));
-        const engine::Size bs = bossSprite->getContentSize();
-        boom->setPosition(bs.width / 2, bs.height / 2);
-        boom->setScale(0.f);
-        bossSprite->addChild(boom);
-        boom->runAction(engine::Sequence::create(
-            {engine::EaseInOut(engine::ScaleTo::create(0.5f, 2.f), 3.f),
-             engine::CallFunc::create([] { AudioManager::getInstance()->playSfx("sounds/SFX/explosion_big.mp3", false); }),
-             engine::CallFunc::create([this] { removeAllCallBack(); }), engine::FadeOut::create(0.5f)}));
+        startKillExplosion(0.f);
         if (LayerManager* lm = LayerManager::getInstance()) lm->ExplosionCharacters();
         return false;
     }
@@ -478,7 +459,7 @@ bool BossAI::crystalAttack() {
     bossSprite->runAction(engine::Sequence::create({engine::TintTo::create(0.05f, 0, 0, 0),
                                                     engine::DelayTime::create(0.09f),
                                                     engine::TintTo::create(0.01f, 255, 255, 255)}));
-    getAttack(growByFloat(levelMaxHp(level), 0.5f));
+    getAttack(sat::growByFloat(levelMaxHp(level), 0.5f));
     return true;
 }
 
@@ -493,10 +474,10 @@ void BossAI::CannonAddCoinCallBack(bool hit) {
     if (!normal) {
         const int64_t levelMax = levelMaxHp(level);
         if (g->isSpecialSummon) {
-            r = growByFloat(levelMax, 0.5f);
+            r = sat::growByFloat(levelMax, 0.5f);
             g->isSpecialSummon = false;
         } else {
-            r = growByFloat(levelMax, 0.3f);
+            r = sat::growByFloat(levelMax, 0.3f);
             --count;
             store()->saveData("CASINO_SPECIAL_SUMMON_COURT", count, true);
         }
@@ -508,16 +489,16 @@ void BossAI::CannonAddCoinCallBack(bool hit) {
     int64_t paid;
     if (!hit) {
         if (normal) r = levelKillReward(level);
-        paid = satMul(10, r);
+        paid = sat::mul(10, r);
     } else if (normal) {
         r = summonPower[s];
-        paid = satMul(10, r);
+        paid = sat::mul(10, r);
     } else {
         paid = r;
     }
     hpChange = paid == kInt64Min ? kInt64Max : -paid;
     g->addCoin(paid);
-    total = satAdd(total, paid);
+    total = sat::add(total, paid);
 
     if (hit && hpFrame && bossSprite) {
         engine::Label* number =
@@ -580,10 +561,10 @@ void BossAI::setBossHp(int64_t value) {
 
 void BossAI::PressShareAddRecoveryPoint() {
     Game* g = game();
-    const int64_t perSecond = satMul(g->battlePower, g->morale) / 100;
-    hpChange = -growByFloat(perSecond, 100.0f);
+    const int64_t perSecond = sat::mul(g->battlePower, g->morale) / 100;
+    hpChange = -sat::growByFloat(perSecond, 100.0f);
     const float bonus = static_cast<float>(g->battlePower) * static_cast<float>(g->morale / 10) * 100.f;
-    int64_t amount = growByFloat(1, bonus);
+    int64_t amount = sat::growByFloat(1, bonus);
     if (amount > 0) g->addCoin(amount);
     store()->saveData("DATA_SAVE_SCORE", lld(g->gold), true);
     store()->saveData("DATA_SAVE_TOTAL_SCORE", lld(g->totalGold), true);
@@ -611,7 +592,7 @@ bool BossAI::onTouchBossForSpecialUnit(engine::Touch* touch, float offsetY) {
 }
 
 void BossAI::getAttackByUnit(int64_t amount) {
-    getAttack(satMul(10, amount));
+    getAttack(sat::mul(10, amount));
     if (!hpFrame) return;
     engine::Label* number =
         engine::Label::createWithCharMap("-" + StrByHP(amount), "UI/numbers/num_text_red.png", 20, 26, ',');
@@ -627,7 +608,7 @@ void BossAI::getAttackByUnit(int64_t amount) {
 void BossAI::getCoinByUnit(int64_t amount) {
     hpChange = -amount;
     engine::log("%lld", static_cast<long long>(amount));
-    game()->addCoin(satMul(10, amount));
+    game()->addCoin(sat::mul(10, amount));
 }
 
 // --- appearance ---------------------------------------------------------------------

@@ -85,11 +85,6 @@ public:
     void removeEnemy(int slot);
 
     // --- the numbers, as pure functions (int64 tenths / shown units) -----------------
-    // v × f in single precision, truncated toward zero; saturates at the int64 limits.
-    static int64_t growByFloat(int64_t v, float f);
-    // Saturating int64 helpers.
-    static int64_t satAdd(int64_t a, int64_t b);
-    static int64_t satMul(int64_t a, int64_t b);
     // Maximum HP of a level, in tenths.
     static int64_t levelMaxHp(int level);
     // Regeneration per tick of a level, in shown HP.
@@ -161,6 +156,7 @@ private:
     void refreshHpDisplay();
     void armRegeneration(float delay);
     void startFlashing(int kind);
+    void startKillExplosion(float wait);
     int summonKind() const;
 
     // Keeps the sprites of the current boss alive while they are out of the scene.

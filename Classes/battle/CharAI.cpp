@@ -8,6 +8,7 @@
 
 #include "battle/BossAI.h"
 #include "battle/LayerManager.h"
+#include "battle/Saturating.h"
 #include "core/Game.h"
 #include "engine/Actions.h"
 #include "engine/Node.h"
@@ -92,15 +93,18 @@ float safeRatio(float n, float d) {
     return 0.f;
 }
 
-int truncToInt(float v) {
-    if (!std::isfinite(v)) return 0;
-    if (v >= 2147483647.f) return 2147483647;
-    if (v <= -2147483648.f) return -2147483647 - 1;
-    return static_cast<int>(v);
-}
-
 // rand() % 10 / 10 as seconds: 0.0 to 0.9.
 float tenthsWait() { return static_cast<float>(engine::rand() % 10) / 10.f; }
+
+// A stroll step from p: each coordinate moves back, stays or moves on by 20 to 79 points
+// (a, b, c, e drawn in this order).
+Vec2 strollTarget(const Vec2& p) {
+    const int a = engine::rand() % 3;
+    const int b = engine::rand() % 3;
+    const int c = engine::rand() % 60 + 20;
+    const int e = engine::rand() % 60 + 20;
+    return Vec2(p.x - c + a * c, p.y - e + b * e);
+}
 
 }  // namespace
 
@@ -151,7 +155,7 @@ void CharAI::MoveAction(int floor) {
     if (floor == 0) {
         target = Vec2(p.x + dx, 470.f);
     } else {
-        target = Vec2(p.x + dx, static_cast<float>(truncToInt(p.y)));
+        target = Vec2(p.x + dx, static_cast<float>(sat::toInt(p.y)));
         wait = tenthsWait();
     }
     sprite->runAction(engine::Sequence::create(
@@ -247,8 +251,8 @@ void CharAI::explosionCharAI() {
     const float h = Game::SCREEN_SIZE.y;
     const Vec2 p = sprite->getPosition();
     const float a = std::tanh(safeRatio(cx - p.x, 250.f * e + 805.f - p.y)) * 100.f;
-    int dx = truncToInt(w * std::sin(a));
-    int dy = std::abs(truncToInt(h * std::cos(a)));
+    int dx = sat::toInt(w * std::sin(a));
+    int dy = std::abs(sat::toInt(h * std::cos(a)));
     if ((p.x > cx && dx > 0) || (p.x <= cx && dx < 0)) dx = -dx;
     // The flight replaces whatever the unit was doing: a charge left running would pull it
     // back to the boss and end in a second, counted death. A dying unit keeps fading.
@@ -282,13 +286,10 @@ void CharAI::statusMoveAction(bool) {
 
 void CharAI::statusMoveCallBack() {
     if (!sprite) return;
-    const int a = engine::rand() % 3;
-    const int b = engine::rand() % 3;
-    const int c = engine::rand() % 60 + 20;
-    const int e = engine::rand() % 60 + 20;
     const Vec2 p = sprite->getPosition();
-    float tx = p.x - c + a * c;
-    float ty = p.y - e + b * e;
+    const Vec2 t = strollTarget(p);
+    float tx = t.x;
+    float ty = t.y;
     const float cx = Game::SCREEN_CENTER.x;
     const float w = Game::SCREEN_SIZE.x;
     if (ty > 514.f || ty < sprite->getContentSize().height / 2) ty = p.y;
@@ -346,13 +347,10 @@ void CharAI::StatusMoveActionCallBack() {
     BossAI* boss = field().boss();
     if (bossGone(boss) || !sprite) return;
     const int e = game()->enabledLayers;
-    const int a = engine::rand() % 3;
-    const int b = engine::rand() % 3;
-    const int c = engine::rand() % 60 + 20;
-    const int d = engine::rand() % 60 + 20;
     const Vec2 p = sprite->getPosition();
-    float tx = p.x - c + a * c;
-    float ty = p.y - d + b * d;
+    const Vec2 t = strollTarget(p);
+    float tx = t.x;
+    float ty = t.y;
     const Vec2 bp = boss->getPosition();
     if (ty > bp.y + sprite->getContentSize().height / 2 || ty < 250.f * e + 540.f) ty = p.y;
     if (tx < 0.f || tx > Game::SCREEN_SIZE.x) tx = p.x;
@@ -375,13 +373,13 @@ void CharAI::attackCallBack() {
     const float bh = boss->getBossSpSize().height;
 
     const float a = std::tanh(safeRatio(bp.x - p.x, bp.y - p.y)) * 100.f;
-    int dx = truncToInt(area * std::sin(a));
-    int dy = truncToInt(area * std::cos(a));
+    int dx = sat::toInt(area * std::sin(a));
+    int dy = sat::toInt(area * std::cos(a));
     const float g = bp.y - bh / 2 - p.y;
     if ((g > 0 && dy < 0) || (g < 0 && dy > 0)) dy = -dy;
     const float gx = bp.x - p.x;
     if ((gx > 0 && dx < 0) || (gx < 0 && dx > 0)) dx = -dx;
-    dy = truncToInt(static_cast<float>(dy) / scaleY);
+    dy = sat::toInt(static_cast<float>(dy) / scaleY);
     const Vec2 target(bp.x - dx, bp.y - bh / 2 - dy + static_cast<float>(area) / scaleY);
 
     std::string dir;

@@ -10,6 +10,7 @@
 #include "battle/CharAI.h"
 #include "battle/MainLayer.h"
 #include "battle/PopUpDialogForLayer.h"
+#include "battle/Saturating.h"
 #include "battle/SpecialUnitManager.h"
 #include "core/Game.h"
 #include "engine/Actions.h"
@@ -28,12 +29,6 @@ namespace {
 
 // Unlocked floors as the battlefield uses them, whatever was stored.
 int unlockedFloors() { return std::clamp(Game::getInstance()->enabledLayers, 1, 10); }
-
-int64_t clampToInt64(float v) {
-    if (!(v > 0.f)) return 0;  // also NaN
-    if (v >= 9.2e18f) return INT64_MAX;
-    return static_cast<int64_t>(v);
-}
 
 }  // namespace
 
@@ -65,14 +60,12 @@ LayerManager* LayerManager::getInstance() { return _instance; }
 
 int64_t LayerManager::goldPerTick(int64_t power, int morale) {
     if (power <= 0 || morale <= 0) return 0;
-    if (power > INT64_MAX / morale) return INT64_MAX / 100;
-    return power * morale / 100;
+    return sat::mul(power, morale) / 100;
 }
 
 int64_t LayerManager::bossDamagePerTick(int64_t power, int morale) {
     if (power <= 0 || morale <= 0) return 0;
-    const float factor = static_cast<float>(morale / 10) / 10.0f;
-    return clampToInt64(static_cast<float>(power) * factor);
+    return std::max<int64_t>(0, sat::growByFloat(power, static_cast<float>(morale / 10) / 10.0f));
 }
 
 float LayerManager::spawnInterval(int64_t power, int enabledLayers) {
@@ -216,16 +209,33 @@ static engine::Node* loopHolder(engine::Node* fallback) {
     return fallback;
 }
 
+void LayerManager::scheduleMarchers(float delay, int parity) {
+    engine::Node* holder = loopHolder(sceneNode);
+    if (!holder) return;
+    holder->runAction(engine::Sequence::create(
+        {engine::DelayTime::create(delay),
+         engine::CallFunc::create([this, parity]() { StatusCharMoveCallback(parity); })}));
+}
+
+// A start of the boss-hit loop belongs to the boss that was current when it was asked
+// for; it begins a chain only if the loops run and no chain hits that boss yet.
+void LayerManager::scheduleBossHitStart(float delay) {
+    if (!sceneNode) return;
+    const int epoch = bossEpoch_;
+    sceneNode->runAction(engine::Sequence::create(
+        {engine::DelayTime::create(delay), engine::CallFunc::create([this, epoch]() {
+             if (!tutorialLoopsStarted || epoch != bossEpoch_ || bossHitRunning_) return;
+             bossHitRunning_ = true;
+             bossHitStop = false;
+             HitBossProcessCallBack();
+         })}));
+}
+
 void LayerManager::startTimedLoops() {
     if (tutorialLoopsStarted) return;
     tutorialLoopsStarted = true;
-    const int parity = engine::rand() % 10;
-    engine::Node* holder = loopHolder(sceneNode);
-    if (holder)
-        holder->runAction(engine::Sequence::create(
-            {engine::DelayTime::create(0.f),
-             engine::CallFunc::create([this, parity]() { StatusCharMoveCallback(parity); })}));
-    scheduleOn(sceneNode, 5.0f, &LayerManager::HitBossProcessCallBack);
+    scheduleMarchers(0.f, engine::rand() % 10);
+    scheduleBossHitStart(5.0f);
     scheduleOn(sceneNode, 0.f, &LayerManager::updatePowerProcessCallBack);
     scheduleOn(sceneNode, 0.f, &LayerManager::CreateMainLayerCharCallback);
 }
@@ -237,14 +247,19 @@ void LayerManager::updatePowerProcessCallBack() {
     scheduleOn(sceneNode, 0.1f, &LayerManager::updatePowerProcessCallBack);
 }
 
+// One tick of the chain that hits the current boss; a new boss ends the chain, and only
+// the start scheduled for that boss begins the next one, so one chain hits at a time.
 void LayerManager::HitBossProcessCallBack() {
-    if (bossHitStop) {
-        bossHitStop = false;
-        return;
-    }
     Game* g = Game::getInstance();
     boss->getAttack(bossDamagePerTick(g->battlePower, g->morale));
-    scheduleOn(loopHolder(sceneNode), 0.1f, &LayerManager::HitBossProcessCallBack);
+    engine::Node* holder = loopHolder(sceneNode);
+    if (!holder) return;
+    const int epoch = bossEpoch_;
+    holder->runAction(engine::Sequence::create(
+        {engine::DelayTime::create(0.1f), engine::CallFunc::create([this, epoch]() {
+             if (epoch != bossEpoch_) return;
+             HitBossProcessCallBack();
+         })}));
 }
 
 void LayerManager::StatusCharMoveCallback(int parity) {
@@ -256,12 +271,7 @@ void LayerManager::StatusCharMoveCallback(int parity) {
         if (static_cast<int64_t>(j) < power / 30 && unit->GetSprite()) unit->GetSprite()->setVisible(true);
     }
     boss->MoveAction();
-    const int next = engine::rand() % 2;
-    engine::Node* holder = loopHolder(sceneNode);
-    if (holder)
-        holder->runAction(engine::Sequence::create(
-            {engine::DelayTime::create(1.8f),
-             engine::CallFunc::create([this, next]() { StatusCharMoveCallback(next); })}));
+    scheduleMarchers(1.8f, engine::rand() % 2);
 }
 
 void LayerManager::CreateMainLayerCharCallback() {
@@ -361,7 +371,7 @@ void LayerManager::getScore() {
     int64_t sum = 0;
     for (int64_t p : parts) {
         if (p <= 0) continue;
-        sum = (sum > INT64_MAX - p) ? INT64_MAX : sum + p;
+        sum = sat::add(sum, p);
     }
     if (sum != 0) Game::getInstance()->battlePower = sum;
 }
@@ -470,6 +480,8 @@ void LayerManager::update(float dt) {
 void LayerManager::AddBossByLv(int level) {
     if (level < 1) level = 1;
     bossHitStop = true;
+    ++bossEpoch_;
+    bossHitRunning_ = false;
     engine::Sprite* bossSprite = boss->create(level);
     const float h = bossSprite ? bossSprite->getContentSize().height : 0.f;
     addToField(sceneNode, bossSprite, static_cast<int>(645 + h / 2 + static_cast<float>(boss->AddLayerY())));
@@ -478,7 +490,7 @@ void LayerManager::AddBossByLv(int level) {
                static_cast<int>(745 + h / 2 + static_cast<float>(boss->AddLayerY())));
     boss->PlayIdleAnimation();
     addToField(sceneNode, boss->SetUpEnemyAttackMenu(), 5155);
-    scheduleOn(sceneNode, 5.0f, &LayerManager::HitBossProcessCallBack);
+    scheduleBossHitStart(5.0f);
 
     char key[64];
     std::snprintf(key, sizeof key, "MY_BOSS_Created_BY_LEVEL_[%d]", level);

@@ -128,4 +128,9 @@ public:
 
 private:
     void scheduleOn(engine::Node* node, float delay, void (LayerManager::*fn)());
+    void scheduleMarchers(float delay, int parity);
+    void scheduleBossHitStart(float delay);
+    // Counts the bosses created; a boss-hit chain or start of an earlier boss does nothing.
+    int bossEpoch_ = 0;
+    bool bossHitRunning_ = false;
 };

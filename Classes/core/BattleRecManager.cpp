@@ -67,10 +67,11 @@ void BattleRecManager::loadData() {
     if (text.empty()) return;
     for (const std::string& item : Game::split(text, ",")) {
         std::vector<std::string> parts = Game::split(item, ":");
-        int id = parts.size() > 0 ? std::atoi(parts[0].c_str()) : 0;
-        long time = parts.size() > 1 ? std::strtol(parts[1].c_str(), nullptr, 10) : 0;
-        int cleared = parts.size() > 2 ? std::atoi(parts[2].c_str()) : 0;
-        if (cleared != 0 && id >= 1 && id <= kCount) AddRec(id, time);
+        // Out-of-range numbers keep their sign and size instead of wrapping into a valid id.
+        const int64_t id = parts.size() > 0 ? Game::toInt64(parts[0]) : 0;
+        const int64_t time = parts.size() > 1 ? Game::toInt64(parts[1]) : 0;
+        const int64_t cleared = parts.size() > 2 ? Game::toInt64(parts[2]) : 0;
+        if (cleared != 0 && id >= 1 && id <= kCount) AddRec(static_cast<int>(id), time);
     }
 }
 

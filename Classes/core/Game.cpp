@@ -42,11 +42,8 @@ std::string int64Text(int64_t value) {
     return buf;
 }
 
-// Decimal text to int64; unparsable text gives 0, out-of-range text the nearest end.
-int64_t parseInt64(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
-
 int64_t loadInt64(const char* key, const std::string& def) {
-    return parseInt64(data()->loadData(key, def, true));
+    return Game::toInt64(data()->loadData(key, def, true));
 }
 
 std::string indexedKey(const char* base, int i) {
@@ -325,8 +322,8 @@ void Game::loadData() {
     std::string date = dm->loadData("KEY_SAVE_DATE", "", true);
     if (!date.empty()) {
         std::vector<std::string> pieces = split(date, ",");
-        saveDateYear = pieces.size() > 0 ? std::atoi(pieces[0].c_str()) : 0;
-        saveDateDay = pieces.size() > 1 ? std::atoi(pieces[1].c_str()) : 0;
+        saveDateYear = pieces.size() > 0 ? toInt32(pieces[0]) : 0;
+        saveDateDay = pieces.size() > 1 ? toInt32(pieces[1]) : 0;
     }
 
     for (int& day : dailyRewardStatus) day = 0;
@@ -334,7 +331,7 @@ void Game::loadData() {
     if (!rewards.empty()) {
         std::vector<std::string> pieces = split(rewards, ",");
         for (size_t d = 0; d < 10 && d < pieces.size(); ++d) {
-            dailyRewardStatus[d] = std::atoi(pieces[d].c_str());
+            dailyRewardStatus[d] = toInt32(pieces[d]);
         }
     }
 
@@ -494,6 +491,16 @@ std::vector<std::string> Game::split(std::string text, std::string delimiter) {
         pos = found + delimiter.size();
     }
     return pieces;
+}
+
+int64_t Game::toInt64(const std::string& text) {
+    return static_cast<int64_t>(std::strtoll(text.c_str(), nullptr, 10));
+}
+
+int32_t Game::toInt32(const std::string& text) {
+    const int64_t v = toInt64(text);
+    return static_cast<int32_t>(clampTo<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                 std::numeric_limits<int32_t>::max()));
 }
 
 std::string Game::GetStringByComment(int64_t value) {

@@ -128,6 +128,10 @@ public:
     bool checkScreenSize() const;
     bool isTallScreenSize() const;
     static std::vector<std::string> split(std::string text, std::string delimiter);
+    // Decimal text to a number: leading blanks skipped, unparsable text 0, out-of-range text
+    // the nearest end of the type.
+    static int64_t toInt64(const std::string& text);
+    static int32_t toInt32(const std::string& text);
     // Decimal text with "," between groups of three digits; the one grouping helper.
     static std::string GetStringByComment(int64_t value);
     // The leaderboard score of a battle power: saturated to the int32 range.

@@ -72,10 +72,6 @@ int64_t subSat(int64_t a, int64_t b) {
     return r;
 }
 
-int64_t parseInt64(const std::string& text) {
-    return std::strtoll(text.c_str(), nullptr, 10);
-}
-
 void notify(const char* text, int64_t delay) {
     // A negative delay would fire at once for something that has not happened.
     if (delay < 0 || delay > kMaxDelay) return;
@@ -112,9 +108,9 @@ void forecastTimeAway(Game& g, bool writeKeys) {
     notify(kMoraleText, horizon);
 
     const int64_t savedGold = g.gold;
-    int64_t boss = parseInt64(dm->loadData(keyf("MY_BOSS_HP_BY_LEVEL_[%d]", g.bossLevel).c_str(),
+    int64_t boss = Game::toInt64(dm->loadData(keyf("MY_BOSS_HP_BY_LEVEL_[%d]", g.bossLevel).c_str(),
                                            std::string("0"), true));
-    const int64_t regen = parseInt64(dm->loadData("MY_BOSS_HP_RECOVER_TIME", std::string("0"), true));
+    const int64_t regen = Game::toInt64(dm->loadData("MY_BOSS_HP_RECOVER_TIME", std::string("0"), true));
     const float power = static_cast<float>(g.battlePower);
     int64_t gold = savedGold;
     int64_t marker = 0;

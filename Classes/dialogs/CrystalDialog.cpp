@@ -7,6 +7,7 @@
 #include "GameEngine/DataManager.h"
 #include "battle/LayerManager.h"
 #include "core/Game.h"
+#include "dialogs/DialogNode.h"
 #include "engine/Actions.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
@@ -29,15 +30,12 @@ CrystalDialog::CrystalDialog() {
 CrystalDialog::~CrystalDialog() {
     AdsManager* ads = AdsManager::peekInstance();
     if (ads && ads->getAdsVideoListener() == this) ads->setAdsVideoListener(nullptr);
-    if (rootNode) rootNode->release();
+    dialog::dropNode(rootNode);
 }
 
 void CrystalDialog::Init() {
     Layer::init();
-    if (!rootNode) {
-        rootNode = engine::Node::create();
-        rootNode->retain();
-    }
+    if (!rootNode) rootNode = dialog::keepNode(true);
     // Re-checks the video offer; the dialog layer itself is never put in the scene.
     schedule([this](float) { isVideoReady = AdsManager::getInstance()->isVideoReady(); },
              "videoCheck", 60.f);

@@ -1,7 +1,10 @@
 #include "dialogs/RecordDialog.h"
 
+#include <climits>
+
 #include "GameEngine/DataManager.h"
 #include "core/Game.h"
+#include "dialogs/DialogNode.h"
 #include "engine/Actions.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
@@ -11,14 +14,11 @@ namespace {
 constexpr int kPanelTag = 1;
 }
 
-RecordDialog::~RecordDialog() {
-    if (rootNode) rootNode->release();
-}
+RecordDialog::~RecordDialog() { dialog::dropNode(rootNode); }
 
 void RecordDialog::init() {
     if (rootNode) return;
-    rootNode = engine::Node::create();
-    rootNode->retain();
+    rootNode = dialog::keepNode();
     engine::Sprite* panel = engine::Sprite::create("UI/dlg_common.png");
     panel->setPosition(Game::SCREEN_CENTER);
     rootNode->addChild(panel, 0, kPanelTag);
@@ -28,7 +28,6 @@ void RecordDialog::init() {
     engine::Menu* menu = engine::Menu::create({close});
     menu->setPosition(0, 0);
     panel->addChild(menu, 1);
-    rootNode->setVisible(false);
 }
 
 void RecordDialog::show() {
@@ -43,7 +42,7 @@ void RecordDialog::show() {
     DataManager* dm = DataManager::getInstance();
     int count = dm->loadData("INTERSTITIAL_COUNT", 0, true);
     if (count < 0) count = 0;
-    ++count;
+    if (count < INT_MAX) ++count;
     dm->saveData("INTERSTITIAL_COUNT", count, true);
     if (count % 2 == 0) game->ShowInterstitial();
     if (TitleScene* title = TitleScene::getInstance()) title->isRecordShown = true;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/Game.h"
+#include "dialogs/DialogNode.h"
 #include "engine/Actions.h"
 #include "engine/Application.h"
 #include "engine/Menu.h"
@@ -20,14 +21,11 @@ std::string picture(const std::string& base) {
 }
 }  // namespace
 
-TutorialDialog::~TutorialDialog() {
-    if (rootNode) rootNode->release();
-}
+TutorialDialog::~TutorialDialog() { dialog::dropNode(rootNode); }
 
 void TutorialDialog::init() {
     if (rootNode) return;
-    rootNode = engine::Node::create();
-    rootNode->retain();
+    rootNode = dialog::keepNode();
     engine::Sprite* blackout = engine::Sprite::create("UI/bg_blackout.png");
     blackout->setPosition(Game::SCREEN_CENTER);
     rootNode->addChild(blackout, 0);
@@ -52,7 +50,6 @@ void TutorialDialog::init() {
     engine::Menu* menu = engine::Menu::create({next});
     menu->setPosition(0, 0);
     rootNode->addChild(menu, 3);
-    rootNode->setVisible(false);
 }
 
 void TutorialDialog::show(int page) {

@@ -1,36 +1,30 @@
 #include "dialogs/consinoDialog.h"
 
+#include <climits>
+
 #include "GameEngine/AudioManager.h"
 #include "GameEngine/DataManager.h"
 #include "core/Game.h"
+#include "dialogs/DialogNode.h"
 #include "engine/Actions.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
 #include "scene/TitleScene.h"
 
-namespace {
-engine::Node* keptNode() {
-    engine::Node* n = engine::Node::create();
-    n->retain();
-    n->setVisible(false);
-    return n;
-}
-}  // namespace
-
 consinoDialog::~consinoDialog() {
-    for (engine::Node* n : {rootNode, popupNode, casinoLayer})
-        if (n) n->release();
+    dialog::dropNode(rootNode);
+    dialog::dropNode(popupNode);
+    dialog::dropNode(casinoLayer);
 }
 
 void consinoDialog::init() {
     if (rootNode) return;
-    rootNode = keptNode();
-    popupNode = keptNode();
-    casinoLayer = keptNode();
+    rootNode = dialog::keepNode();
+    popupNode = dialog::keepNode(true);
+    casinoLayer = dialog::keepNode();
     engine::Sprite* background = engine::Sprite::create("casino/bg_casino.png");
     background->setPosition(Game::SCREEN_CENTER);
     rootNode->addChild(background, 0);
-    popupNode->setVisible(true);
 }
 
 void consinoDialog::show() {
@@ -58,7 +52,8 @@ void consinoDialog::resultCallback(bool lost) {
     if (!lost) {
         int count = dm->loadData("CASINO_SPECIAL_SUMMON_COURT", 0, true);
         if (count < 0) count = 0;
-        dm->saveData("CASINO_SPECIAL_SUMMON_COURT", count + 1, true);
+        if (count < INT_MAX) ++count;
+        dm->saveData("CASINO_SPECIAL_SUMMON_COURT", count, true);
     }
     Game* game = Game::getInstance();
     game->casinoCooldown = kCooldownSeconds;

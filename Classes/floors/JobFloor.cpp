@@ -8,6 +8,7 @@
 #include "GameEngine/AudioManager.h"
 #include "GameEngine/CommonFunction.h"
 #include "GameEngine/DataManager.h"
+#include "battle/Saturating.h"
 #include "core/Game.h"
 #include "engine/Actions.h"
 #include "engine/Label.h"
@@ -50,27 +51,10 @@ const JobRow kJobs[9] = {
      "UI/menu_job/job_img_09.png", "UI/menu_job/ttl_job_09.png", "jobBase/job_base_09.png"},
 };
 
-constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
 constexpr float kSlideTime = 0.5f;
 constexpr float kSlideRate = 3.f;
 constexpr float kBannerSlack = 20.f;  // vertical wobble a banner tap may have
 constexpr float kSnapX = -290.f;      // half way between closed and open
-
-int64_t mulSat(int64_t a, int64_t b) {
-    int64_t r = 0;
-    if (__builtin_mul_overflow(a, b, &r)) {
-        return ((a < 0) != (b < 0)) ? std::numeric_limits<int64_t>::min() : kInt64Max;
-    }
-    return r;
-}
-
-// Truncation toward zero that never leaves the int range (NaN gives 0).
-int toInt(float v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483520.f) return std::numeric_limits<int>::max();
-    if (v <= -2147483648.f) return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
 
 std::string keyOf(const char* base, int index) {
     char buf[96];
@@ -94,19 +78,14 @@ int64_t jobFloorPower(int job, int heroes, const bool bought[3]) {
         if (bought[i]) best = i + 1;
     }
     const int64_t count = std::max(heroes, 0);
-    return mulSat(mulSat(count, jobRow(job).heroPower), kWeaponMultiplier[best]);
+    return sat::mul(sat::mul(count, jobRow(job).heroPower), kWeaponMultiplier[best]);
 }
 
 int64_t jobFloorCurePrice(int job, int64_t goldTenths, int64_t powerPerSecond) {
     // A share of the shown gold, in single precision as the prices always were.
-    const float share = static_cast<float>(goldTenths) / 10.f * jobRow(job).cureFactor;
-    int64_t byGold = 0;
-    if (share >= 9.2233715e18f) {
-        byGold = kInt64Max;
-    } else if (share > 0.f) {
-        byGold = static_cast<int64_t>(share);
-    }
-    const int64_t byPower = std::max<int64_t>(mulSat(100, powerPerSecond), 0);
+    const int64_t byGold =
+        std::max<int64_t>(0, sat::toInt64(static_cast<float>(goldTenths) / 10.f * jobRow(job).cureFactor));
+    const int64_t byPower = std::max<int64_t>(sat::mul(100, powerPerSecond), 0);
     return std::min(byGold, byPower);
 }
 
@@ -126,10 +105,11 @@ float JobFloor::openButtonClosedX() const {
 }
 
 bool JobFloor::hitTest(const Vec2& p, const Vec2& centre, const engine::Size& size, float offsetY) {
-    const int cx = toInt(centre.x);
-    const int cy = toInt(centre.y + offsetY + 100.f);
-    const int hw = toInt(size.width / 2.f + 10.f);
-    const int hh = toInt(size.height / 2.f + 10.f);
+    // Each cut to an integer first; the sums are formed wide so no edge can overflow.
+    const int64_t cx = sat::toInt(centre.x);
+    const int64_t cy = sat::toInt(centre.y + offsetY + 100.f);
+    const int64_t hw = sat::toInt(size.width / 2.f + 10.f);
+    const int64_t hh = sat::toInt(size.height / 2.f + 10.f);
     return p.x > static_cast<float>(cx - hw) && p.x < static_cast<float>(cx + hw) &&
            p.y > static_cast<float>(cy - hh) && p.y < static_cast<float>(cy + hh);
 }
@@ -307,7 +287,7 @@ void JobFloor::init(engine::Node* battlefield, int n) {
             slot->setVisible(false);
             slotSprites[index] = slot;
             slotPoints[index] = Vec2(sx, sy);
-            battlefield->addChild(slot, toInt(static_cast<float>(250 * n + 1040) - (sy - 500.f)));
+            battlefield->addChild(slot, sat::toInt(static_cast<float>(250 * n + 1040) - (sy - 500.f)));
         }
     }
     if (j == 9) {
@@ -390,10 +370,10 @@ void JobFloor::ChangeForwardByZ() {
     const int e = std::clamp(Game::getInstance()->enabledLayers, 1, 10);
     const float base = static_cast<float>(250 * e + row_->slotZBase);
     for (auto* slot : slotSprites) {
-        sceneNode->reorderChild(slot, toInt(base - (slot->getPositionY() - 500.f)));
+        sceneNode->reorderChild(slot, sat::toInt(base - (slot->getPositionY() - 500.f)));
     }
     sceneNode->reorderChild(
-        rootNode, toInt(static_cast<float>(250 * e + 1040) - (leftWall->getPositionY() - 500.f)));
+        rootNode, sat::toInt(static_cast<float>(250 * e + 1040) - (leftWall->getPositionY() - 500.f)));
 }
 
 int JobFloor::GetEnableForward() const {
@@ -504,7 +484,7 @@ void JobFloor::disableCategory(bool withSound) {
         txt->runAction(engine::RepeatForever::create(engine::Sequence::create(
             {engine::DelayTime::create(0.5f * static_cast<float>(l)), engine::FadeIn::create(0.f),
              engine::Animate::create(anim), engine::FadeOut::create(0.5f)})));
-        effectLayer->addChild(txt, 10500 - toInt(ty));
+        effectLayer->addChild(txt, 10500 - sat::toInt(ty));
     }
 
     damagedBanner = engine::Sprite::create("UI/bg_dameged.png");
@@ -643,8 +623,8 @@ void JobFloor::onTouchEnded(engine::Touch* touch, engine::Event*, float) {
     const float dx = p.x - touchStart.x;
     const float dy = p.y - touchStart.y;
     const engine::Size ob = openButton->getContentSize();
-    const float hw = static_cast<float>(toInt(ob.width / 2.f + 10.f));
-    const float hh = static_cast<float>(toInt(ob.height / 2.f + 10.f));
+    const float hw = static_cast<float>(sat::toInt(ob.width / 2.f + 10.f));
+    const float hh = static_cast<float>(sat::toInt(ob.height / 2.f + 10.f));
     if (-hh < dy && dy < hh) {
         if (dragMode == 1 && -hw < dx && dx < hw) {
             setEnableMenu(isMenuOpen);  // a tap toggles

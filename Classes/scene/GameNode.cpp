@@ -149,10 +149,11 @@ void GameNode::update(float dt) {
             s->setPositionY(s->getPositionY() + 3);
             if (s->getPositionY() - h / 2 > h * (count - 1)) s->setPositionY(-h / 2 + 3);
         }
+        const float rh = rightStrips.empty() ? h : rightStrips.front()->getContentSize().height;
         const float rc = static_cast<float>(rightStrips.size());
         for (engine::Sprite* s : rightStrips) {
             s->setPositionY(s->getPositionY() - 3);
-            if (s->getPositionY() - h / 2 < -h) s->setPositionY(h / 2 + h * (rc - 1) - 3);
+            if (s->getPositionY() - rh / 2 < -rh) s->setPositionY(rh / 2 + rh * (rc - 1) - 3);
         }
     }
 

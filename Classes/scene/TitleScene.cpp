@@ -12,6 +12,7 @@
 #include "battle/BossAI.h"
 #include "battle/LayerManager.h"
 #include "battle/PopUpDialogForLayer.h"
+#include "battle/Saturating.h"
 #include "battle/SpecialUnitManager.h"
 #include "core/AchManager.h"
 #include "core/Game.h"
@@ -69,14 +70,11 @@ std::string TitleScene::GetStringByScore(int64_t value) { return Game::GetString
 int64_t TitleScene::shownPower(int64_t battlePower, int morale) {
     const int64_t m = morale / 10;
     if (battlePower <= 0 || m <= 0) return 0;
-    if (battlePower > INT64_MAX / m) return INT64_MAX / 10;
-    return battlePower * m / 10;
+    return sat::mul(battlePower, m) / 10;
 }
 
 bool TitleScene::isUnderPowered(int64_t threshold, int64_t battlePower, int morale) {
-    int64_t shown = 0;
-    if (battlePower > 0 && morale > 0)
-        shown = (battlePower > INT64_MAX / morale) ? INT64_MAX / 100 : battlePower * morale / 100;
+    const int64_t shown = (battlePower > 0 && morale > 0) ? sat::mul(battlePower, morale) / 100 : 0;
     return threshold / 5 >= shown;
 }
 
@@ -298,7 +296,7 @@ bool TitleScene::init() {
     bossHpBar->setBarChangeRate(engine::Vec2(1, 0));
     bossHpBar->setContentSize(barSprite->getContentSize());
     bossHpBar->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-    bossHpBar->setPosition(cx - 2, headerY - headerH / 2 - halfH(bossHpFrame) - 9);
+    bossHpBar->setPosition(cx - 2, headerY - headerH / 2 - barSprite->getContentSize().height / 2 - 9);
     bossHpBar->setPercentage(100);
     addChild(bossHpBar, 2);
     const engine::Color4B hpColour(210, 248, 255, 255);
@@ -793,8 +791,7 @@ void TitleScene::BossHpProress() {
     if (c < 0) {
         screenGlow->runAction(engine::Sequence::create({engine::FadeIn::create(0.2f), engine::FadeOut::create(0.2f)}));
         const float gained = static_cast<float>(c == INT64_MIN ? INT64_MAX : -c) / 10.0f;
-        const int64_t shown = gained >= 9.2e18f ? INT64_MAX : static_cast<int64_t>(gained);
-        engine::Label* label = engine::Label::createWithCharMap(GetStringByScore(shown),
+        engine::Label* label = engine::Label::createWithCharMap(GetStringByScore(sat::toInt64(gained)),
                                                                 "UI/numbers/num_text_orange_light.png", 28, 32, ',');
         label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
         label->setPosition(goldLabel->getPosition());

@@ -3,9 +3,11 @@
 
 #include <climits>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "battle/BossAI.h"
+#include "battle/Saturating.h"
 
 namespace {
 constexpr int64_t kMax = INT64_MAX;
@@ -66,15 +68,27 @@ TEST(BossNumbers, LevelsBelowOneCountAsLevelOne) {
 }
 
 TEST(BossNumbers, SaturatingArithmetic) {
-    EXPECT_EQ(BossAI::growByFloat(kMax, 1.05f), kMax);
-    EXPECT_EQ(BossAI::growByFloat(kMax, 0.5f), 4611686018427387904LL);
-    EXPECT_EQ(BossAI::growByFloat(-kMax, 2.f), INT64_MIN);
-    EXPECT_EQ(BossAI::growByFloat(10, 0.3f), 3);
-    EXPECT_EQ(BossAI::satMul(10, kMax / 5), kMax);
-    EXPECT_EQ(BossAI::satMul(-10, kMax / 5), INT64_MIN);
-    EXPECT_EQ(BossAI::satAdd(kMax, 1), kMax);
-    EXPECT_EQ(BossAI::satAdd(INT64_MIN, -1), INT64_MIN);
-    EXPECT_EQ(BossAI::satAdd(5, -7), -2);
+    EXPECT_EQ(sat::growByFloat(kMax, 1.05f), kMax);
+    EXPECT_EQ(sat::growByFloat(kMax, 0.5f), 4611686018427387904LL);
+    EXPECT_EQ(sat::growByFloat(-kMax, 2.f), INT64_MIN);
+    EXPECT_EQ(sat::growByFloat(10, 0.3f), 3);
+    EXPECT_EQ(sat::mul(10, kMax / 5), kMax);
+    EXPECT_EQ(sat::mul(-10, kMax / 5), INT64_MIN);
+    EXPECT_EQ(sat::add(kMax, 1), kMax);
+    EXPECT_EQ(sat::add(INT64_MIN, -1), INT64_MIN);
+    EXPECT_EQ(sat::add(5, -7), -2);
+    // Float results that no integer holds come out at the ends, never as undefined casts.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(sat::toInt64(nan), 0);
+    EXPECT_EQ(sat::toInt64(inf), kMax);
+    EXPECT_EQ(sat::toInt64(-inf), INT64_MIN);
+    EXPECT_EQ(sat::toInt64(-2.9f), -2);
+    EXPECT_EQ(sat::toInt(nan), 0);
+    EXPECT_EQ(sat::toInt(3e9f), INT_MAX);
+    EXPECT_EQ(sat::toInt(-3e9f), INT_MIN);
+    EXPECT_EQ(sat::toInt(-2147483648.f), INT_MIN);
+    EXPECT_EQ(sat::toInt(7.9f), 7);
 }
 
 TEST(BossNumbers, TypeChoiceTable) {

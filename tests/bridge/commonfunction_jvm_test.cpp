@@ -22,6 +22,9 @@ std::string takeCalls() {
 void failOn(const std::string& name) {
     engine::jni::callVoid(kRecorder, "failOn", "(Ljava/lang/String;)V", name);
 }
+void answerNull(bool on) {
+    engine::jni::callVoid(kRecorder, "answerNull", "(Z)V", on);
+}
 void fire(const std::string& native) {
     engine::jni::callVoid(kRecorder, "fire", "(Ljava/lang/String;)V", native);
 }
@@ -177,6 +180,18 @@ TEST_F(BridgeJvm, AThrowingJavaMethodGivesTheDefaultAndTheNextCallWorks) {
         EXPECT_EQ(row.call(bridge), row.present);
         EXPECT_EQ(takeCalls(), row.recorded);
     }
+}
+
+TEST_F(BridgeJvm, ANullTextAnswerGivesTheEmptyText) {
+    answerNull(true);
+    for (const Row& row : rows()) {
+        if (row.present.empty() || row.absent != "") continue;  // the text queries
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.call(bridge), "");
+        EXPECT_EQ(takeCalls(), row.recorded);
+    }
+    answerNull(false);
+    EXPECT_EQ(bridge.getPackageName(), "com.example.quorvex");
 }
 
 TEST_F(BridgeJvm, TheTwoEmptyOperationsCallNothing) {

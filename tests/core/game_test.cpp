@@ -319,6 +319,33 @@ TEST_F(CoreGameTest, LoginBonusListsAndTutorialGate) {
     tzset();
 }
 
+// Numbers too large for the field do not wrap into a valid, different value.
+TEST_F(CoreGameTest, OversizedListNumbersDoNotWrap) {
+    dm()->saveData("DATA_SAVE_TUTORIAL_STATUS", 25, true);
+    dm()->saveData("KEY_DAILY_REWARDS", std::string("4294967297,-4294967295,1, 2"), true);
+    dm()->saveData("KEY_SAVE_DATE", std::string("4294967412,-4294967169"), true);
+    Game game;
+    game.loadData();
+    const int32_t expect[4] = {2, 0, 1, 2};
+    for (int d = 0; d < 4; ++d) EXPECT_EQ(game.dailyRewardStatus[d], expect[d]) << d;
+    EXPECT_EQ(game.saveDateYear, INT32_MAX);
+    EXPECT_EQ(game.saveDateDay, 0);
+
+    struct Case {
+        const char* text;
+        int64_t as64;
+        int32_t as32;
+    } cases[] = {
+        {"12ab", 12, 12},        {"  -7", -7, -7},         {"", 0, 0},
+        {"x1", 0, 0},            {"4294967297", 4294967297LL, INT32_MAX},
+        {"-99999999999999999999", kMin, INT32_MIN},        {"99999999999999999999", kMax, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Game::toInt64(c.text), c.as64) << c.text;
+        EXPECT_EQ(Game::toInt32(c.text), c.as32) << c.text;
+    }
+}
+
 TEST_F(CoreGameTest, NegativeOrZeroCurePriceLoadsAsOne) {
     dm()->saveData(key1("DATA_SAVE_USER_NEED_POWER", 3).c_str(), std::string("-5"), true);
     dm()->saveData(key1("DATA_SAVE_USER_NEED_POWER", 4).c_str(), std::string("0"), true);

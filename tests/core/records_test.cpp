@@ -151,7 +151,8 @@ TEST_F(CoreRecTest, RecordStringAndRules) {
 
 TEST_F(CoreRecTest, LoadSkipsMalformedItems) {
     dm()->saveData("KEY_BATTLE_REC",
-                   std::string("1:100:1,2:200:0,16:100:1,0:5:1,x,3:,4:400,5:-9:1,,6:99999999999:1,7:700:1"),
+                   std::string("1:100:1,2:200:0,16:100:1,0:5:1,x,3:,4:400,5:-9:1,,6:99999999999:1,7:700:1,"
+                               "4294967304:800:1"),
                    true);
     BattleRecManager* recs = freshRecs();
     struct Case {
@@ -160,7 +161,7 @@ TEST_F(CoreRecTest, LoadSkipsMalformedItems) {
         int32_t time;
     } cases[] = {
         {0, true, 100}, {1, false, 0}, {2, false, 0},        {3, false, 0},
-        {4, true, 0},   {5, true, INT32_MAX}, {6, true, 700}, {14, false, 0},
+        {4, true, 0},   {5, true, INT32_MAX}, {6, true, 700}, {7, false, 0}, {14, false, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(recs->getRecByID(c.index)->cleared, c.cleared) << c.index;

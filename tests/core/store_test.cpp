@@ -252,3 +252,22 @@ TEST_F(CoreStoreTest, SettingsKeyStringComesFromTheConfiguration) {
     EXPECT_TRUE(config.has(config::kAdServerPassword));
     config.set(config::kSettingsKey, kTestKey);
 }
+
+// A build without its key string keeps what is stored instead of overwriting it with values
+// that the real key string cannot read.
+TEST_F(CoreStoreTest, WithoutAKeyStringNothingIsOverwritten) {
+    dm()->saveData("KEPT", 41, true);
+    const std::string stored = store().getString("KEPT");
+    GameConfig::instance().set(config::kSettingsKey, "");
+    {
+        coretest::LogLines log;
+        dm()->saveData("KEPT", 7, true);
+        dm()->saveData("NEW", std::string("x"), true);
+        EXPECT_TRUE(log.contains("DataManager: no settings key string, KEPT not saved"));
+        for (const std::string& line : log.lines) EXPECT_EQ(line.find(kTestKey), std::string::npos);
+    }
+    EXPECT_EQ(store().getString("KEPT"), stored);
+    EXPECT_FALSE(store().hasKey("NEW"));
+    GameConfig::instance().set(config::kSettingsKey, kTestKey);
+    EXPECT_EQ(dm()->loadData("KEPT", 0, true), 41);
+}

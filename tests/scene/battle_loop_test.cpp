@@ -150,6 +150,38 @@ TEST_F(BattleLoopTest, LoopsFreezeUnderAPushedSceneAndResumeAfter) {
     EXPECT_EQ(game()->gold - gold1, 10 * expectedGoldTick(p, 150));
 }
 
+// A boss that dies before the loops' first hit must not leave two hit chains behind: the
+// starts asked for the dead boss are void, and only the new boss's start begins a chain.
+TEST_F(BattleLoopTest, AKillBeforeTheFirstHitLeavesOneHitChain) {
+    start(strongParty(25, 150));
+    field()->attackArmed = false;
+    stepSeconds(2);
+    field()->KilledBoss();
+    step(1);
+    field()->attackArmed = false;
+    engine::Director& d = engine::Director::instance();
+    stepSeconds(1.1);
+    ASSERT_EQ(d.getSceneCount(), 2u) << "the victory screen is up";
+    d.popScene();
+    stepSeconds(9);
+
+    const int64_t p = game()->battlePower;
+    const int64_t hit = expectedHitTick(p, game()->morale);
+    const int64_t regen = 10 * BossAI::levelRecover(game()->bossLevel);
+    boss()->setBossHp(boss()->NowBossMaxHp() / 2);  // regeneration then never meets the maximum
+    int64_t hp = boss()->NowBossHp();
+    int hits = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        step(1);
+        const int64_t now = boss()->NowBossHp();
+        const int64_t dHp = hp - now;
+        hp = now;
+        if (dHp == hit || dHp == hit - regen) ++hits;
+        else ASSERT_TRUE(dHp == 0 || dHp == -regen) << "HP change " << dHp << " at frame " << frame;
+    }
+    EXPECT_EQ(hits, 20);
+}
+
 struct MoraleCase {
     const char* name;
     int tutorial;

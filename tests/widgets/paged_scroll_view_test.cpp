@@ -178,3 +178,29 @@ TEST_F(PagedView, ADestroyedLayerIsUnregistered) {
     tap({50, 50});
     EXPECT_EQ(log, (std::vector<std::string>{"kept began", "kept ended"}));
 }
+
+// A layer's listener that destroys a layer registered after it: the destroyed one hears
+// nothing more, the others go on hearing every phase.
+TEST_F(PagedView, ALayerDestroyedDuringATouchIsNotCalled) {
+    std::vector<std::string> log;
+    engine::Scene* scene = runScene();
+    PagedScrollView* v = make(engine::ScrollView::Direction::VERTICAL, {100, 100}, {100, 300});
+    scene->addChild(v);
+    engine::RefPtr<Listening> first(Listening::create(&log, "first"));
+    engine::RefPtr<Listening> doomed(Listening::create(&log, "doomed"));
+    engine::RefPtr<Listening> last(Listening::create(&log, "last"));
+    auto* killer = new engine::TouchListener();
+    killer->onTouchBegan = [&doomed](engine::Touch*, engine::Event*) {
+        doomed.reset();
+        return true;
+    };
+    first->addTouchListener(killer);
+    v->addTouchableLayer(first.get());
+    v->addTouchableLayer(doomed.get());
+    v->addTouchableLayer(last.get());
+    stepFrames(1);
+
+    tap({50, 50});
+    EXPECT_EQ(log, (std::vector<std::string>{"first began", "last began", "first ended", "last ended"}));
+    EXPECT_EQ(v->getTouchableLayers().size(), 2u);
+}

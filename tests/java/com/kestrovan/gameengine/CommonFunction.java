@@ -8,6 +8,7 @@ import java.util.List;
 public final class CommonFunction {
     private static final List<String> calls = new ArrayList<>();
     private static String failing = "";
+    private static boolean nullTexts = false;
 
     private CommonFunction() {}
 
@@ -20,6 +21,11 @@ public final class CommonFunction {
 
     // The named method throws from its next call on ("" for none).
     public static synchronized void failOn(String name) { failing = name; }
+
+    // With on, every text query answers null instead of its text.
+    public static synchronized void answerNull(boolean on) { nullTexts = on; }
+
+    private static synchronized String text(String value) { return nullTexts ? null : value; }
 
     private static synchronized void record(String name, Object... args) {
         if (name.equals(failing)) throw new IllegalStateException(name + " refused");
@@ -44,19 +50,19 @@ public final class CommonFunction {
 
     public static String getPackageName() {
         record("getPackageName");
-        return "com.example.quorvex";
+        return text("com.example.quorvex");
     }
     public static String getPackageVersion() {
         record("getPackageVersion");
-        return "2.0.1";
+        return text("2.0.1");
     }
     public static String getOSVersion() {
         record("getOSVersion");
-        return "14";
+        return text("14");
     }
     public static String getModelName() {
         record("getModelName");
-        return "Pixel \uD83D\uDE00 \u7aef\u672b";
+        return text("Pixel \uD83D\uDE00 \u7aef\u672b");
     }
     public static long getCurrentTime() {
         record("getCurrentTime");
@@ -81,7 +87,7 @@ public final class CommonFunction {
     }
     public static String getScheduledNotifications() {
         record("getScheduledNotifications");
-        return "pending: 3";
+        return text("pending: 3");
     }
     public static void cancelNotification(String a) { record("cancelNotification", a); }
     public static void cancelAllNotifications() { record("cancelAllNotifications"); }

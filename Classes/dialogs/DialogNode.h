@@ -1,0 +1,29 @@
+// The nodes a dialog keeps for the screen that shows them.
+#pragma once
+
+#include "engine/Node.h"
+
+namespace dialog {
+
+// A node kept by the dialog until it goes: created once, retained, hidden until shown.
+inline engine::Node* keepNode(bool visible = false) {
+    engine::Node* n = engine::Node::create();
+    n->retain();
+    n->setVisible(visible);
+    return n;
+}
+
+// The dialog is going away: its node leaves the screen with every action and button that
+// would call back into the dialog, and the dialog's hold on it ends.
+inline void dropNode(engine::Node*& node) {
+    if (!node) return;
+    if (node->getParent()) {
+        node->removeFromParentAndCleanup(true);
+    } else {
+        node->cleanup();
+    }
+    node->release();
+    node = nullptr;
+}
+
+}  // namespace dialog
