@@ -74,6 +74,7 @@ void BM_SummonWorstFrame(benchmark::State& state) {
     MainLayer* base = lm->mainLayer;
     Game* g = Game::getInstance();
     double worstOfAll = 0;
+    int worstFrame = 0;
     for (auto _ : state) {
         lm->boss->hp = lm->boss->maxHp;  // the summon hits but never kills
         lm->attackArmed = false;
@@ -81,17 +82,27 @@ void BM_SummonWorstFrame(benchmark::State& state) {
         base->summonPower = 95;
         base->CannonbtnCallback(nullptr);
         double worst = 0;
+        int worstAt = 0;
         // From the full gauge to the base's idle step, and the hit's sparks a second later.
         for (int f = 0; f < 60 * 5; ++f) {
+            // The 5 s autosave is the battle screen's own cost (a store commit), not the summon's.
+            TitleScene::getInstance()->autosaveTime = 5.f;
             const auto t0 = std::chrono::steady_clock::now();
             d.step(dt);
             const auto t1 = std::chrono::steady_clock::now();
-            worst = std::max(worst, std::chrono::duration<double>(t1 - t0).count());
+            const double took = std::chrono::duration<double>(t1 - t0).count();
+            if (took > worst) {
+                worst = took;
+                worstAt = f;
+            }
         }
         state.SetIterationTime(worst);
         worstOfAll = std::max(worstOfAll, worst);
+        worstFrame = worstAt;
     }
     state.counters["worst_frame_us"] = worstOfAll * 1e6;
+    // Frames after the tap that fills the gauge; the cut-in starts at 30, the hit lands at 96.
+    state.counters["worst_frame_index"] = worstFrame;
     state.counters["cut_in_nodes_left"] = static_cast<double>(base->cutInNode->getChildrenCount());
 }
 

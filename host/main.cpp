@@ -10,6 +10,7 @@
 
 #include "TouchScript.h"
 #include "core/AppDelegate.h"
+#include "engine/Audio.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -144,6 +145,8 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     if (opt.headless && opt.frames < 0) opt.frames = kNoDisplayFrames;
+    // Sound only for a player at a window; headless runs stay silent and reproducible.
+    if (!opt.headless) engine::Audio::instance().useDevice();
 
     engine::Renderer* r = renderer.get();
     engine::Director& director = engine::Director::instance();

@@ -37,12 +37,14 @@ AudioManager::~AudioManager() {
     if (_audioManger == this) _audioManger = nullptr;
 }
 
-void AudioManager::setAudio(bool on) {
-    if (on == audioOn) return;
-    audioOn = on;
-    if (!on) stopAll();
+void AudioManager::changeSwitch(bool& flag, bool on, void (AudioManager::*stop)()) {
+    if (on == flag) return;
+    flag = on;
+    if (!on) (this->*stop)();
     saveSettings();
 }
+
+void AudioManager::setAudio(bool on) { changeSwitch(audioOn, on, &AudioManager::stopAll); }
 
 void AudioManager::setVideoMute(bool muted) {
     if (muted == videoMuted) return;
@@ -117,19 +119,9 @@ void AudioManager::saveSettings() {
     store().flush();
 }
 
-void AudioManager::setBgm(bool on) {
-    if (on == bgmOn) return;
-    bgmOn = on;
-    if (!on) stopBgm();
-    saveSettings();
-}
+void AudioManager::setBgm(bool on) { changeSwitch(bgmOn, on, &AudioManager::stopBgm); }
 
-void AudioManager::setSfx(bool on) {
-    if (on == sfxOn) return;
-    sfxOn = on;
-    if (!on) stopSfx();
-    saveSettings();
-}
+void AudioManager::setSfx(bool on) { changeSwitch(sfxOn, on, &AudioManager::stopSfx); }
 
 void AudioManager::setVolume(float volume) {
     setBgmVolume(volume);

@@ -52,6 +52,8 @@ public:
 
 private:
     AudioManager();
+    // Sets a switch; switching it off runs `stop`; saved only when it changes.
+    void changeSwitch(bool& flag, bool on, void (AudioManager::*stop)());
 
     bool audioOn = true;
     bool bgmOn = true;

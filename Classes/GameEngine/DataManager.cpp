@@ -38,6 +38,23 @@ bool readNumber(const std::string& text, T* value) {
     return true;
 }
 
+std::string decryptStored(const std::string& stored) {
+    return DataEncryptor::getInstance()->decrypt(stored, settingsKey());
+}
+
+// The enciphered entry under the key read as a T through the number type N: the default when
+// the key is missing (or holds the default's own text), `unreadable` when the value does not
+// decipher or does not start with a number.
+template <typename T, typename N = T>
+T loadNumber(const char* key, T def, T unreadable) {
+    const std::string defText = DataManager::textOf(def);
+    const std::string stored = store().getString(key, defText);
+    if (stored == defText) return def;
+    N value{};
+    if (!readNumber(decryptStored(stored), &value)) return unreadable;
+    return static_cast<T>(value);
+}
+
 }  // namespace
 
 DataManager* DataManager::getInstance() {
@@ -119,10 +136,6 @@ void DataManager::saveData(const char* key, bool value, bool /*encrypt*/) {
     saveEncryptData(key, textOf(value));
 }
 
-std::string DataManager::decryptStored(const std::string& stored) {
-    return DataEncryptor::getInstance()->decrypt(stored, settingsKey());
-}
-
 std::string DataManager::loadData(const char* key, const std::string& def, bool encrypt) {
     if (!encrypt) return store().getString(key, def);
     std::string stored = store().getString(key, def);
@@ -136,40 +149,21 @@ std::string DataManager::loadData(const char* key, const char* def, bool encrypt
 
 int DataManager::loadData(const char* key, int def, bool encrypt) {
     if (!encrypt) return store().getInt(key, def);
-    const std::string defText = textOf(def);
-    std::string stored = store().getString(key, defText);
-    if (stored == defText) return def;
-    int value = -1;
-    if (!readNumber(decryptStored(stored), &value)) return -1;
-    return value;
+    return loadNumber(key, def, -1);
 }
 
 float DataManager::loadData(const char* key, float def, bool encrypt) {
     if (!encrypt) return store().getFloat(key, def);
-    const std::string defText = textOf(def);
-    std::string stored = store().getString(key, defText);
-    if (stored == defText) return def;
-    float value = 0.f;
-    if (!readNumber(decryptStored(stored), &value)) return 0.f;
-    return value;
+    return loadNumber(key, def, 0.f);
 }
 
 double DataManager::loadData(const char* key, double def, bool encrypt) {
     if (!encrypt) return store().getDouble(key, def);
-    const std::string defText = textOf(def);
-    std::string stored = store().getString(key, defText);
-    if (stored == defText) return def;
-    double value = 0.0;
-    if (!readNumber(decryptStored(stored), &value)) return 0.0;
-    return value;
+    return loadNumber(key, def, 0.0);
 }
 
 bool DataManager::loadData(const char* key, bool def, bool encrypt) {
     if (!encrypt) return store().getBool(key, def);
-    const std::string defText = textOf(def);
-    std::string stored = store().getString(key, defText);
-    if (stored == defText) return def;
-    int value = 0;
-    if (!readNumber(decryptStored(stored), &value)) return true;
-    return value != 0;
+    // A flag is stored as a number: any number but 0 is true.
+    return loadNumber<bool, int>(key, def, true);
 }

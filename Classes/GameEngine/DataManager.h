@@ -37,6 +37,5 @@ public:
 
 private:
     DataManager();
-    std::string decryptStored(const std::string& stored);
     static DataManager* _instance;
 };

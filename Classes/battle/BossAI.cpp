@@ -1,5 +1,6 @@
 #include "battle/BossAI.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -396,18 +397,27 @@ void BossAI::startKillExplosion(float wait) {
     boom->runAction(engine::Sequence::create(steps));
 }
 
+// A killing summon has landed: the boss takes no more damage and stands still, and the
+// main screen locks the touch until the victory.
+void BossAI::beginDying() {
+    isDying = true;
+    stopAllOn(hpFrame);
+    stopAllOn(shadowSprite);
+    stopAllOn(bossSprite);
+    pauseRequest = true;
+}
+
+// The main base's summon level, element 0 of the stored levels, within the table.
+int BossAI::summonLevel() const { return std::clamp(game()->layerLevel[0], 0, 3); }
+
 bool BossAI::cannonAttack() {
     moveToTopRequest = true;
     const int kind = summonKind();
     if (!bossSprite) return true;
 
     // Below one whole point the boss is at its kill chance, also at 1-9 tenths.
-    if (hp < 10) {
-        isDying = true;
-        stopAllOn(hpFrame);
-        stopAllOn(shadowSprite);
-        stopAllOn(bossSprite);
-        pauseRequest = true;
+    if (isKillChance()) {
+        beginDying();
         startFlashing(kind);
         bossSprite->runAction(engine::Sequence::create(
             {engine::DelayTime::create(1.f), engine::CallFunc::create([this] { CannonAddCoinCallBack(false); })}));
@@ -427,10 +437,7 @@ bool BossAI::cannonAttack() {
     } else if (game()->isSpecialSummon) {
         damage = sat::growByFloat(levelMax, 0.5f);
     } else {
-        int s = game()->layerLevel[0];
-        if (s < 0) s = 0;
-        if (s > 3) s = 3;
-        damage = sat::mul(10, summonPower[s]);
+        damage = sat::mul(10, summonPower[summonLevel()]);
     }
     getAttack(damage);
     return true;
@@ -440,12 +447,8 @@ bool BossAI::crystalAttack() {
     moveToTopRequest = true;
     if (!bossSprite) return true;
     Game* g = game();
-    if (hp < 10) {
-        isDying = true;
-        stopAllOn(hpFrame);
-        stopAllOn(shadowSprite);
-        stopAllOn(bossSprite);
-        pauseRequest = true;
+    if (isKillChance()) {
+        beginDying();
         CannonAddCoinCallBack(false);
         bossSprite->runAction(engine::EaseSineOut(engine::FadeOut::create(2.f)));
         g->shakeTime = 0.6f;
@@ -483,15 +486,12 @@ void BossAI::CannonAddCoinCallBack(bool hit) {
         }
     }
 
-    int s = g->layerLevel[0];
-    if (s < 0) s = 0;
-    if (s > 3) s = 3;
     int64_t paid;
     if (!hit) {
         if (normal) r = levelKillReward(level);
         paid = sat::mul(10, r);
     } else if (normal) {
-        r = summonPower[s];
+        r = summonPower[summonLevel()];
         paid = sat::mul(10, r);
     } else {
         paid = r;
@@ -564,7 +564,7 @@ void BossAI::PressShareAddRecoveryPoint() {
     const int64_t perSecond = sat::mul(g->battlePower, g->morale) / 100;
     hpChange = -sat::growByFloat(perSecond, 100.0f);
     const float bonus = static_cast<float>(g->battlePower) * static_cast<float>(g->morale / 10) * 100.f;
-    int64_t amount = sat::growByFloat(1, bonus);
+    const int64_t amount = sat::toInt64(bonus);
     if (amount > 0) g->addCoin(amount);
     store()->saveData("DATA_SAVE_SCORE", lld(g->gold), true);
     store()->saveData("DATA_SAVE_TOTAL_SCORE", lld(g->totalGold), true);

@@ -52,6 +52,8 @@ public:
     bool checkBossDead() const { return isDead; }
     int64_t NowBossHp() const { return hp; }
     int64_t NowBossMaxHp() const { return maxHp; }
+    // Less than one shown point left: hits do nothing more and a summon kills.
+    bool isKillChance() const { return hp < 10; }
     // The last HP change to float on screen (negative gold paid, positive regeneration); clears it.
     int64_t HpChangeByRecoveryOrCannon();
     // Offline catch-up: sets hp, clamped to 0 .. maxHp; no bar refresh, no save.
@@ -157,6 +159,8 @@ private:
     void armRegeneration(float delay);
     void startFlashing(int kind);
     void startKillExplosion(float wait);
+    void beginDying();
+    int summonLevel() const;
     int summonKind() const;
 
     // Keeps the sprites of the current boss alive while they are out of the scene.

@@ -433,7 +433,8 @@ void LayerManager::update(float dt) {
     switch (g->tutorialStatus) {
         case 3:
             startTimedLoops();
-            if (boss->NowBossHp() < 1) {
+            // The boss's kill chance, also when a damaged save left it a few tenths.
+            if (boss->isKillChance()) {
                 DataManager::getInstance()->saveData("DATA_SAVE_TUTORIAL_STATUS", 4, true);
                 g->tutorialStatus = 4;
             }

@@ -15,6 +15,13 @@ inline int64_t add(int64_t a, int64_t b) {
     return r;
 }
 
+inline int64_t sub(int64_t a, int64_t b) {
+    int64_t r = 0;
+    if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? std::numeric_limits<int64_t>::max()
+                                                       : std::numeric_limits<int64_t>::min();
+    return r;
+}
+
 inline int64_t mul(int64_t a, int64_t b) {
     int64_t r = 0;
     if (__builtin_mul_overflow(a, b, &r)) return ((a < 0) != (b < 0)) ? std::numeric_limits<int64_t>::min()

@@ -1,4 +1,4 @@
-// The nodes a dialog keeps for the screen that shows them.
+// The nodes that dialogs and story scenes keep or hand to the screen.
 #pragma once
 
 #include "engine/Node.h"
@@ -24,6 +24,14 @@ inline void dropNode(engine::Node*& node) {
     }
     node->release();
     node = nullptr;
+}
+
+// A new scene holding the layer of a story scene (an empty scene when the layer could not
+// be made).
+inline engine::Scene* sceneHolding(engine::Node* layer) {
+    engine::Scene* s = engine::Scene::create();
+    if (layer) s->addChild(layer);
+    return s;
 }
 
 }  // namespace dialog

@@ -1,25 +1,11 @@
 #include "dialogs/EndingScene.h"
 
-#include <new>
-
+#include "dialogs/DialogNode.h"
 #include "engine/Director.h"
 
-engine::Scene* EndingScene::scene() {
-    engine::Scene* s = engine::Scene::create();
-    if (EndingScene* layer = create()) s->addChild(layer);
-    return s;
-}
+engine::Scene* EndingScene::scene() { return dialog::sceneHolding(create()); }
 
-EndingScene* EndingScene::create() {
-    EndingScene* p = new (std::nothrow) EndingScene();
-    if (!p) return nullptr;
-    if (!p->init()) {
-        delete p;
-        return nullptr;
-    }
-    p->autorelease();
-    return p;
-}
+EndingScene* EndingScene::create() { return engine::makeAutoreleased<EndingScene>(); }
 
 bool EndingScene::init() { return Layer::init(); }
 

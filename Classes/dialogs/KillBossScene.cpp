@@ -1,32 +1,19 @@
 #include "dialogs/KillBossScene.h"
 
-#include <new>
-
 #include "GameEngine/CommonFunction.h"
 #include "core/Game.h"
+#include "dialogs/DialogNode.h"
 #include "engine/Director.h"
 #include "engine/Sprite.h"
 #include "scene/TitleScene.h"
 
 engine::Scene* KillBossScene::scene(engine::Texture* texture) {
-    engine::Scene* s = engine::Scene::create();
-    if (KillBossScene* layer = create()) {
-        layer->loadSp(texture);
-        s->addChild(layer);
-    }
-    return s;
+    KillBossScene* layer = create();
+    if (layer) layer->loadSp(texture);
+    return dialog::sceneHolding(layer);
 }
 
-KillBossScene* KillBossScene::create() {
-    KillBossScene* p = new (std::nothrow) KillBossScene();
-    if (!p) return nullptr;
-    if (!p->init()) {
-        delete p;
-        return nullptr;
-    }
-    p->autorelease();
-    return p;
-}
+KillBossScene* KillBossScene::create() { return engine::makeAutoreleased<KillBossScene>(); }
 
 bool KillBossScene::init() { return Layer::init(); }
 

@@ -1,28 +1,14 @@
 #include "dialogs/OpeningScene.h"
 
-#include <new>
-
 #include "GameEngine/DataManager.h"
+#include "dialogs/DialogNode.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "scene/TitleScene.h"
 
-engine::Scene* OpeningScene::scene() {
-    engine::Scene* s = engine::Scene::create();
-    if (OpeningScene* layer = create()) s->addChild(layer);
-    return s;
-}
+engine::Scene* OpeningScene::scene() { return dialog::sceneHolding(create()); }
 
-OpeningScene* OpeningScene::create() {
-    OpeningScene* p = new (std::nothrow) OpeningScene();
-    if (!p) return nullptr;
-    if (!p->init()) {
-        delete p;
-        return nullptr;
-    }
-    p->autorelease();
-    return p;
-}
+OpeningScene* OpeningScene::create() { return engine::makeAutoreleased<OpeningScene>(); }
 
 bool OpeningScene::init() {
     if (!Layer::init()) return false;

@@ -1,29 +1,15 @@
 #include "dialogs/SplashScene.h"
 
-#include <new>
-
 #include "core/Game.h"
+#include "dialogs/DialogNode.h"
 #include "dialogs/OpeningScene.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/Sprite.h"
 
-engine::Scene* SplashScene::scene() {
-    engine::Scene* s = engine::Scene::create();
-    if (SplashScene* layer = create()) s->addChild(layer);
-    return s;
-}
+engine::Scene* SplashScene::scene() { return dialog::sceneHolding(create()); }
 
-SplashScene* SplashScene::create() {
-    SplashScene* p = new (std::nothrow) SplashScene();
-    if (!p) return nullptr;
-    if (!p->init()) {
-        delete p;
-        return nullptr;
-    }
-    p->autorelease();
-    return p;
-}
+SplashScene* SplashScene::create() { return engine::makeAutoreleased<SplashScene>(); }
 
 bool SplashScene::init() {
     if (!Layer::init()) return false;

@@ -709,14 +709,15 @@ void TitleScene::update(float dt) {
     // 25-26. Badges.
     newBadge->setVisible(AchManager::getInstance()->isAnyNewAch());
     const int64_t now = engine::nowSeconds();
-    screenshotBonusBadge->setVisible(now - g->shareTime >= 3600 && g->tutorialStatus > 24);
+    // A stored share time is any 64-bit number; the difference must not overflow.
+    screenshotBonusBadge->setVisible(sat::sub(now, g->shareTime) >= 3600 && g->tutorialStatus > 24);
 
     // 27. Video button.
     if (videoButton) {
-        const int64_t s = now - AdsManager::getInstance()->lastMovieTime;
+        const int64_t s = sat::sub(now, AdsManager::getInstance()->lastMovieTime);
         if (videoCountdownLabel) {
             char text[32];
-            std::snprintf(text, sizeof text, "%li", static_cast<long>(420 - s));
+            std::snprintf(text, sizeof text, "%li", static_cast<long>(sat::sub(420, s)));
             videoCountdownLabel->setString(text);
         }
         videoButton->setVisible(s > 420 && tutorialStep > 24 && AdsManager::getInstance()->isVideoReady());
@@ -826,7 +827,7 @@ void TitleScene::BossHpProress() {
                 {engine::EaseInOut(engine::MoveBy::create(0.5f, engine::Vec2(0, -40)), 0.8f),
                  engine::FadeOut::create(0.5f),
                  engine::CallFunc::create([this, label]() { removeLabelCallBack(this, label); })}));
-        } else if (boss->NowBossHp() > 0) {
+        } else if (!boss->isKillChance()) {
             engine::Label* label = engine::Label::createWithCharMap(
                 "-" + GetStringByScore(c == INT64_MIN ? INT64_MAX : -c), "UI/numbers/num_text_red.png", 20, 26, ',');
             label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
@@ -847,7 +848,7 @@ void TitleScene::BossHpProress() {
     float percent = 0.f;
     if (maxHp > 0) percent = static_cast<float>(hp) / static_cast<float>(maxHp) * 100.0f;
     bossHpBar->setPercentage(percent);
-    const bool killChance = hp <= 0;
+    const bool killChance = boss->isKillChance();
     if (killChance != bossHpFrameKill) {
         bossHpFrameKill = killChance;
         bossHpFrame->setTexture(std::string(killChance ? "UI/monster_kill_chance_frame.png" : "UI/monster_hp_frame.png"));

@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
+#include "render/Draw.h"
 
 namespace engine {
 
@@ -25,18 +26,7 @@ void MenuItem::activate() {
 }
 
 Rect MenuItem::rect() const {
-    const Affine t = getNodeToWorldTransform();
-    const Vec2 p[4] = {t.apply(Vec2(0, 0)), t.apply(Vec2(contentSize_.width, 0)),
-                       t.apply(Vec2(0, contentSize_.height)),
-                       t.apply(Vec2(contentSize_.width, contentSize_.height))};
-    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
-    for (const Vec2& q : p) {
-        x0 = std::min(x0, q.x);
-        x1 = std::max(x1, q.x);
-        y0 = std::min(y0, q.y);
-        y1 = std::max(y1, q.y);
-    }
-    return Rect(x0, y0, x1 - x0, y1 - y0);
+    return boundsOf(getNodeToWorldTransform(), contentSize_.width, contentSize_.height);
 }
 
 // --- MenuItemSprite -------------------------------------------------------------------

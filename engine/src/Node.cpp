@@ -333,18 +333,7 @@ Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
 }
 
 Rect Node::getBoundingBox() const {
-    const Affine t = getNodeToParentTransform();
-    const Vec2 p[4] = {t.apply(Vec2(0, 0)), t.apply(Vec2(contentSize_.width, 0)),
-                       t.apply(Vec2(0, contentSize_.height)),
-                       t.apply(Vec2(contentSize_.width, contentSize_.height))};
-    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
-    for (const Vec2& q : p) {
-        x0 = std::min(x0, q.x);
-        x1 = std::max(x1, q.x);
-        y0 = std::min(y0, q.y);
-        y1 = std::max(y1, q.y);
-    }
-    return Rect(x0, y0, x1 - x0, y1 - y0);
+    return boundsOf(getNodeToParentTransform(), contentSize_.width, contentSize_.height);
 }
 
 // --- actions -----------------------------------------------------------------------

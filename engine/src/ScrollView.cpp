@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Touch.h"
+#include "render/Draw.h"
 
 namespace engine {
 namespace {
@@ -262,16 +263,7 @@ void ScrollView::visit(Renderer& renderer, const Affine& parentTransform, uint8_
         return;
     }
     const Affine t = parentTransform * getNodeToParentTransform();
-    const Vec2 p[4] = {t.apply(Vec2(0, 0)), t.apply(Vec2(viewSize_.width, 0)), t.apply(Vec2(0, viewSize_.height)),
-                       t.apply(Vec2(viewSize_.width, viewSize_.height))};
-    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
-    for (const Vec2& q : p) {
-        x0 = std::min(x0, q.x);
-        x1 = std::max(x1, q.x);
-        y0 = std::min(y0, q.y);
-        y1 = std::max(y1, q.y);
-    }
-    renderer.pushClip(Rect(x0, y0, x1 - x0, y1 - y0));
+    renderer.pushClip(boundsOf(t, viewSize_.width, viewSize_.height));
     Layer::visit(renderer, parentTransform, parentOpacity, parentColor);
     renderer.popClip();
 }

@@ -138,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BaseRefusedTap,
                          [](const ::testing::TestParamInfo<RefusedTap>& i) { return std::string(i.param.name); });
 
 TEST_F(BaseGauge, TapsDuringASummonAreRefusedUntilTheBaseIsIdleAgain) {
-    startPlaying();
+    SavedGame s = SavedGame::pastTutorial();
+    s.bossLevel = 9;
+    startPlaying(s);
     base()->summonPower = 95;
     tapPriest();
     ASSERT_EQ(base()->getStatus(), MainLayer::kSummoning);
@@ -174,6 +176,7 @@ class BaseSummonEndOnScreen : public BaseFixture, public ::testing::WithParamInt
 TEST_P(BaseSummonEndOnScreen, EndsAfterTheDelayForTheFloors) {
     SavedGame s = SavedGame::pastTutorial();
     s.enabledLayers = GetParam();
+    s.bossLevel = 9;  // the spirit's hit must not end the battle meanwhile
     startPlaying(s);
     base()->summonPower = 95;
     tapPriest();

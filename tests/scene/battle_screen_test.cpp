@@ -331,6 +331,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedSave,
                                            BadSave{"all_bad", -3, -100, -50}),
                          [](const ::testing::TestParamInfo<BadSave>& i) { return std::string(i.param.name); });
 
+// A saved boss left a few tenths (less than one shown point) at the tutorial's first fight is
+// at its kill chance: the tutorial moves on instead of waiting for HP that hits never take.
+TEST_F(BattleScreenTest, TutorialFightEndsAtAFewTenthsOfHp) {
+    SavedGame s;
+    s.tutorialStatus = 3;
+    s.bossLevel = 1;
+    s.bossHp = 5;
+    s.heroes = {{1, 3}};
+    start(s);
+    skipLoading();
+    ASSERT_EQ(boss()->NowBossHp(), 5);
+    step(1);
+    EXPECT_EQ(game()->tutorialStatus, 4);
+    EXPECT_EQ(storedInt("DATA_SAVE_TUTORIAL_STATUS"), 4);
+}
+
+// The screenshot badge shows an hour after the last share; a stored share time is any
+// 64-bit number (a damaged save or a clock set back) and must not overflow the difference.
+TEST_F(BattleScreenTest, ScreenshotBadgeByStoredShareTime) {
+    const int64_t now = engine::nowSeconds();
+    struct Case {
+        int64_t shareTime;
+        bool shown;
+    };
+    const Case cases[] = {
+        {INT64_MIN, true}, {now - 3600, true}, {now - 60, false}, {now + 100000, false}, {INT64_MAX, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shareTime);
+        TearDown();
+        SetUp();
+        save(SavedGame::pastTutorial());
+        DataManager::getInstance()->saveData("KEY_SHARE_TIME", text(c.shareTime), true);
+        start();
+        skipLoading();
+        EXPECT_EQ(screen()->screenshotBonusBadge->isVisible(), c.shown);
+    }
+}
+
 // During the tutorial only its own steps arm a fireball; a relaunch mid-tutorial throws none.
 TEST_F(BattleScreenTest, NoUnscriptedFireballDuringTheTutorial) {
     SavedGame s;

@@ -1,6 +1,7 @@
 // Small helpers shared by the drawable nodes and the renderers.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -13,6 +14,19 @@ namespace engine {
 inline Quad quadFor(const Affine& t, float x0, float y0, float x1, float y1) {
     return Quad{t.apply(Vec2(x0, y0)), t.apply(Vec2(x1, y0)), t.apply(Vec2(x1, y1)),
                 t.apply(Vec2(x0, y1))};
+}
+
+// The axis-aligned box around the node-space rectangle (0,0)-(w,h) carried by t.
+inline Rect boundsOf(const Affine& t, float w, float h) {
+    const Vec2 p[4] = {t.apply(Vec2(0, 0)), t.apply(Vec2(w, 0)), t.apply(Vec2(0, h)), t.apply(Vec2(w, h))};
+    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (const Vec2& q : p) {
+        x0 = std::min(x0, q.x);
+        x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
+    }
+    return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
 inline bool isFinite(const Quad& q) {
