@@ -12,6 +12,10 @@ namespace {
 
 bool finite(float v) { return std::isfinite(v); }
 
+// Far beyond any run (over six months at 60 frames a second), and far enough below the
+// top of `long` that a release frame after it cannot overflow.
+constexpr long kLastFrame = 1000000000L;
+
 }  // namespace
 
 bool TouchScript::parse(const std::string& text, std::string& error) {
@@ -38,6 +42,10 @@ bool TouchScript::parse(const std::string& text, std::string& error) {
         }
         if (frame < 0 || !(ls >> cmd)) {
             error = std::to_string(lineNo) + ": expected a frame number and a command";
+            return false;
+        }
+        if (frame > kLastFrame) {
+            error = std::to_string(lineNo) + ": frame number above " + std::to_string(kLastFrame);
             return false;
         }
         auto bad = [&](const char* what) {

@@ -34,5 +34,7 @@ else
 fi
 
 export DEBIAN_FRONTEND=noninteractive
+# Slim images leave out the manual folders, and the JDK's install step links into them.
+"${as_root[@]}" mkdir -p /usr/share/man/man1
 "${as_root[@]}" apt-get update -q </dev/null
 "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null

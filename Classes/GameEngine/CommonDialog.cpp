@@ -137,7 +137,9 @@ void CommonDialog::hide(bool animated) {
         return;
     }
     engine::Node* parent = rootNode ? rootNode->getParent() : nullptr;
-    if (!parent || closing_) return;
+    // The emptied root stays in its parent: a second close finds no panel and does nothing.
+    if (!parent || !frameNode || closing_) return;
+    closing_ = true;
     if (closeCallBack) parent->runAction(closeCallBack->clone());
     clear();
 }

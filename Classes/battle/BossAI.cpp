@@ -770,9 +770,6 @@ engine::Node* BossAI::SetUpEnemyAttackMenu() {
     return fireballLayer;
 }
 
-// Fireball flights are not built yet: the slots stay free.
-void BossAI::AttackEnemy(int) {}
-
 bool BossAI::onTouchBegan(engine::Touch* touch, engine::Event*, float offsetY) {
     if (!touch) return false;
     const Vec2 p = touch->getLocation();
@@ -790,8 +787,6 @@ bool BossAI::onTouchBegan(engine::Touch* touch, engine::Event*, float offsetY) {
     }
     return false;
 }
-
-void BossAI::EnemyTouch(Vec2, int) {}
 
 bool BossAI::isFireEnemy() const {
     for (bool f : fireballInFlight)
@@ -829,5 +824,6 @@ void BossAI::removeEnemy(int slot) {
     fireballShadows[slot] = nullptr;
     fireballIntercepted[slot] = false;
     fireballInFlight[slot] = false;
+    fireballSerial[slot] = 0;
     game()->isBossAttacking = isFireEnemy();
 }

@@ -85,6 +85,10 @@ public:
     engine::Vec2 myEnemyPoint() const;
     engine::Vec2 GetEnemyPoint();
     void removeEnemy(int slot);
+    // Action callbacks of a fireball's landing, its knight's arrival and the explosion's end.
+    void disableAnCategoryCallBack(int floor, int slot);
+    void RemoveEnemyBtnCallback(engine::Node* knight, int slot);
+    void removeRocketCallBack(engine::Node* knight, int slot);
 
     // --- the numbers, as pure functions (int64 tenths / shown units) -----------------
     // Maximum HP of a level, in tenths.
@@ -137,6 +141,9 @@ public:
     bool fireballIntercepted[kFireballSlots] = {};
     bool fireballInFlight[kFireballSlots] = {};
     engine::Sprite* fireballShadows[kFireballSlots] = {};
+    // Which throw a slot holds (0 when free): a knight or an explosion that outlives its
+    // fireball must not touch the next fireball of the same slot.
+    uint32_t fireballSerial[kFireballSlots] = {};
     bool isMoving = false;
     int walkFrameCount[kTypeCount] = {};
     int idleFrameCount[kTypeCount] = {};
@@ -165,4 +172,5 @@ private:
 
     // Keeps the sprites of the current boss alive while they are out of the scene.
     engine::RefPtr<engine::Node> keepBoss_, keepShadow_, keepShield_, keepLayer_;
+    uint32_t lastFireballSerial_ = 0;
 };

@@ -116,6 +116,7 @@ public:
     Level9* level9 = nullptr;
     Level10* level10 = nullptr;
     engine::Node* sceneNode = nullptr;
+    // Set when a boss is created until its boss-hit chain begins.
     bool bossHitStop = false;
     float spawnCountdown = 0.f;
     float attackCountdown = 0.f;

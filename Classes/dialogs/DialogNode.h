@@ -1,6 +1,8 @@
 // The nodes that dialogs and story scenes keep or hand to the screen.
 #pragma once
 
+#include <new>
+
 #include "engine/Node.h"
 
 namespace dialog {
@@ -32,6 +34,20 @@ inline engine::Scene* sceneHolding(engine::Node* layer) {
     engine::Scene* s = engine::Scene::create();
     if (layer) s->addChild(layer);
     return s;
+}
+
+// The create() of a story scene: null when the allocation or init() fails (the object is
+// then deleted), else the object handed to the frame's autorelease.
+template <class T>
+T* createLayer() {
+    T* layer = new (std::nothrow) T();
+    if (!layer) return nullptr;
+    if (!layer->init()) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
 }
 
 }  // namespace dialog

@@ -9,7 +9,7 @@
 
 engine::Scene* SplashScene::scene() { return dialog::sceneHolding(create()); }
 
-SplashScene* SplashScene::create() { return engine::makeAutoreleased<SplashScene>(); }
+SplashScene* SplashScene::create() { return dialog::createLayer<SplashScene>(); }
 
 bool SplashScene::init() {
     if (!Layer::init()) return false;

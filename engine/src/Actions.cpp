@@ -29,6 +29,7 @@ T* autoreleased(T* a) {
     return a;
 }
 
+
 }  // namespace
 
 // --- Action -----------------------------------------------------------------------
@@ -67,6 +68,16 @@ double FiniteTimeAction::advance(double dt) {
 }
 
 bool FiniteTimeAction::isDone() const { return done_; }
+
+void FiniteTimeAction::advanceToProgress(float t) {
+    const double want = double(t) * duration_;
+    const double delta = want - elapsed_;
+    if (t >= 1.f) {
+        advance(std::max(delta, 0.0) + kTimeEpsilon);
+    } else if (delta > 0) {
+        advance(delta);
+    }
+}
 
 // --- instant actions ----------------------------------------------------------------
 
@@ -134,6 +145,30 @@ void FlipX::update(float) {
 }
 FlipX* FlipX::clone() const { return create(flip_); }
 
+// --- ActionGroup ----------------------------------------------------------------------
+
+ActionGroup::~ActionGroup() {
+    for (auto* a : actions_) a->release();
+}
+
+void ActionGroup::adopt(const std::vector<FiniteTimeAction*>& actions, const char* what) {
+    for (FiniteTimeAction* a : actions) {
+        if (!a) {
+            log("%s: null action skipped", what);
+            continue;
+        }
+        a->retain();
+        actions_.push_back(a);
+    }
+}
+
+std::vector<FiniteTimeAction*> ActionGroup::cloneActions() const {
+    std::vector<FiniteTimeAction*> copies;
+    copies.reserve(actions_.size());
+    for (auto* a : actions_) copies.push_back(a->clone());
+    return copies;
+}
+
 // --- Sequence -------------------------------------------------------------------------
 
 Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
@@ -142,22 +177,11 @@ Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
 
 Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
     auto* s = new Sequence();
+    s->adopt(actions, "Sequence");
     double total = 0;
-    for (FiniteTimeAction* a : actions) {
-        if (!a) {
-            log("Sequence: null action skipped");
-            continue;
-        }
-        a->retain();
-        s->actions_.push_back(a);
-        total += std::max(0.f, a->getDuration());
-    }
+    for (FiniteTimeAction* a : s->actions_) total += std::max(0.f, a->getDuration());
     s->duration_ = static_cast<float>(total);
     return autoreleased(s);
-}
-
-Sequence::~Sequence() {
-    for (auto* a : actions_) a->release();
 }
 
 void Sequence::startWithTarget(Node* target) {
@@ -165,8 +189,6 @@ void Sequence::startWithTarget(Node* target) {
     current_ = 0;
     childStarted_ = false;
 }
-
-void Sequence::step(float dt) { advance(dt); }
 
 double Sequence::advance(double dt) {
     if (done_) return dt;
@@ -192,8 +214,6 @@ double Sequence::advance(double dt) {
     return remaining;
 }
 
-bool Sequence::isDone() const { return done_; }
-
 void Sequence::stop() {
     if (current_ < actions_.size() && childStarted_ && !actions_[current_]->isDone()) {
         actions_[current_]->stop();
@@ -202,23 +222,7 @@ void Sequence::stop() {
     FiniteTimeAction::stop();
 }
 
-void Sequence::update(float t) {
-    // Driven by progress (inside an ease): advance to the matching time, forward only.
-    const double want = double(t) * duration_;
-    const double delta = want - elapsed_;
-    if (t >= 1.f) {
-        advance(std::max(delta, 0.0) + kTimeEpsilon);
-    } else if (delta > 0) {
-        advance(delta);
-    }
-}
-
-Sequence* Sequence::clone() const {
-    std::vector<FiniteTimeAction*> copies;
-    copies.reserve(actions_.size());
-    for (auto* a : actions_) copies.push_back(a->clone());
-    return create(copies);
-}
+Sequence* Sequence::clone() const { return create(cloneActions()); }
 
 // --- Spawn ------------------------------------------------------------------------------
 
@@ -228,22 +232,11 @@ Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
 
 Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
     auto* s = new Spawn();
+    s->adopt(actions, "Spawn");
     float longest = 0;
-    for (FiniteTimeAction* a : actions) {
-        if (!a) {
-            log("Spawn: null action skipped");
-            continue;
-        }
-        a->retain();
-        s->actions_.push_back(a);
-        longest = std::max(longest, a->getDuration());
-    }
+    for (FiniteTimeAction* a : s->actions_) longest = std::max(longest, a->getDuration());
     s->duration_ = longest;
     return autoreleased(s);
-}
-
-Spawn::~Spawn() {
-    for (auto* a : actions_) a->release();
 }
 
 void Spawn::startWithTarget(Node* target) {
@@ -254,8 +247,6 @@ void Spawn::startWithTarget(Node* target) {
         if (run != runId_) return;
     }
 }
-
-void Spawn::step(float dt) { advance(dt); }
 
 double Spawn::advance(double dt) {
     if (done_) return dt;
@@ -278,8 +269,6 @@ double Spawn::advance(double dt) {
     return std::max(0.0, elapsed_ - double(duration_));
 }
 
-bool Spawn::isDone() const { return done_; }
-
 void Spawn::stop() {
     for (auto* a : actions_) {
         if (!a->isDone() && a->getTarget()) a->stop();
@@ -287,22 +276,7 @@ void Spawn::stop() {
     FiniteTimeAction::stop();
 }
 
-void Spawn::update(float t) {
-    const double want = double(t) * duration_;
-    const double delta = want - elapsed_;
-    if (t >= 1.f) {
-        advance(std::max(delta, 0.0) + kTimeEpsilon);
-    } else if (delta > 0) {
-        advance(delta);
-    }
-}
-
-Spawn* Spawn::clone() const {
-    std::vector<FiniteTimeAction*> copies;
-    copies.reserve(actions_.size());
-    for (auto* a : actions_) copies.push_back(a->clone());
-    return create(copies);
-}
+Spawn* Spawn::clone() const { return create(cloneActions()); }
 
 // --- DelayTime -------------------------------------------------------------------------
 
@@ -338,8 +312,6 @@ void Repeat::startWithTarget(Node* target) {
     if (times_ > 0) inner_->startWithTarget(target);
 }
 
-void Repeat::step(float dt) { advance(dt); }
-
 double Repeat::advance(double dt) {
     if (done_) return dt;
     elapsed_ += dt;
@@ -365,22 +337,12 @@ double Repeat::advance(double dt) {
     }
 }
 
-bool Repeat::isDone() const { return done_; }
-
 void Repeat::stop() {
     if (inner_ && !inner_->isDone() && inner_->getTarget()) inner_->stop();
     FiniteTimeAction::stop();
 }
 
-void Repeat::update(float t) {
-    const double want = double(t) * duration_;
-    const double delta = want - elapsed_;
-    if (t >= 1.f) {
-        advance(std::max(delta, 0.0) + kTimeEpsilon);
-    } else if (delta > 0) {
-        advance(delta);
-    }
-}
+void Repeat::update(float t) { advanceToProgress(t); }
 
 Repeat* Repeat::clone() const { return create(inner_->clone(), times_); }
 
@@ -455,8 +417,6 @@ void TargetedAction::startWithTarget(Node* target) {
     inner_->startWithTarget(forced_);
 }
 
-void TargetedAction::step(float dt) { advance(dt); }
-
 double TargetedAction::advance(double dt) {
     if (done_) return dt;
     if (!forced_) {
@@ -472,8 +432,6 @@ double TargetedAction::advance(double dt) {
     done_ = true;
     return left;
 }
-
-bool TargetedAction::isDone() const { return done_; }
 
 void TargetedAction::stop() {
     if (inner_ && !inner_->isDone() && inner_->getTarget()) inner_->stop();

@@ -83,6 +83,12 @@ void Button::loadTextures(const std::string& normal, const std::string& pressed,
     refresh();
 }
 
+void Button::onExit() {
+    pressed_ = false;
+    refresh();
+    Node::onExit();
+}
+
 void Button::setEnabled(bool e) {
     enabled_ = e;
     if (!e) pressed_ = false;

@@ -477,22 +477,22 @@ void Director::touchMoved(int id, const Vec2& designPoint) {
     dispatchToClaimers(im, Phase::Moved);
 }
 
-void Director::touchEnded(int id, const Vec2& designPoint) {
-    Impl& im = *impl_;
+namespace {
+
+void finishTouch(Director::Impl& im, int id, const Vec2& designPoint, Phase phase) {
     if (!im.touchActive || im.touch.getId() != id) return;
     if (std::isfinite(designPoint.x) && std::isfinite(designPoint.y)) im.touch.moveTo(designPoint);
-    dispatchToClaimers(im, Phase::Ended);
+    dispatchToClaimers(im, phase);
     im.touchActive = false;
     im.claimers.clear();
 }
 
+}  // namespace
+
+void Director::touchEnded(int id, const Vec2& designPoint) { finishTouch(*impl_, id, designPoint, Phase::Ended); }
+
 void Director::touchCancelled(int id, const Vec2& designPoint) {
-    Impl& im = *impl_;
-    if (!im.touchActive || im.touch.getId() != id) return;
-    if (std::isfinite(designPoint.x) && std::isfinite(designPoint.y)) im.touch.moveTo(designPoint);
-    dispatchToClaimers(im, Phase::Cancelled);
-    im.touchActive = false;
-    im.claimers.clear();
+    finishTouch(*impl_, id, designPoint, Phase::Cancelled);
 }
 
 // --- capture ---------------------------------------------------------------------------------

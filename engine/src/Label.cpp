@@ -83,10 +83,11 @@ Label* makeLabel(Label* l) {
 
 }  // namespace
 
-Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
-                            const Size& dimensions, TextHAlignment h, TextVAlignment v) {
+Label* Label::createText(bool system, const std::string& text, const std::string& font, float fontSize,
+                         const Size& dimensions, TextHAlignment h, TextVAlignment v) {
     auto* l = new Label();
-    l->fontFile_ = fontFile;
+    l->system_ = system;
+    l->fontFile_ = font;
     l->fontSize_ = sanitizeSize(fontSize);
     l->dimensions_ = dimensions;
     l->hAlign_ = h;
@@ -97,20 +98,15 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
     return makeLabel(l);
 }
 
+Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                            const Size& dimensions, TextHAlignment h, TextVAlignment v) {
+    return createText(false, text, fontFile, fontSize, dimensions, h, v);
+}
+
 Label* Label::createWithSystemFont(const std::string& text, const std::string& fontName,
                                    float fontSize, const Size& dimensions, TextHAlignment h,
                                    TextVAlignment v) {
-    auto* l = new Label();
-    l->system_ = true;
-    l->fontFile_ = fontName;
-    l->fontSize_ = sanitizeSize(fontSize);
-    l->dimensions_ = dimensions;
-    l->hAlign_ = h;
-    l->vAlign_ = v;
-    l->text_ = text;
-    l->setAnchorPoint(Vec2(0.5f, 0.5f));
-    l->relayout();
-    return makeLabel(l);
+    return createText(true, text, fontName, fontSize, dimensions, h, v);
 }
 
 Label* Label::createWithCharMap(const std::string& text, const std::string& sheetFile, int cellW,

@@ -37,8 +37,11 @@ void log(const char* fmt, ...) {
         va_end(ap);
         line.resize(static_cast<size_t>(n));
     }
-    // One event, one line.
+    // One event, one line, whatever the text it quotes (server replies, file names).
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
 
     std::lock_guard<std::mutex> lock(sinkMutex());
     LogSink& sink = sinkRef();

@@ -256,6 +256,11 @@ void Menu::touchEnded(Touch*) {
 
 void Menu::touchCancelled(Touch*) { setSelected(nullptr); }
 
+void Menu::onExit() {
+    setSelected(nullptr);
+    Layer::onExit();
+}
+
 void Menu::alignItemsVertically(float padding) {
     float height = -padding;
     for (Node* c : children_) height += c->getContentSize().height * c->getScaleY() + padding;

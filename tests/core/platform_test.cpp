@@ -1,5 +1,6 @@
 // Game's glue to the Java side and the listeners: invitation, share and click results,
 // games-service events.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -185,4 +186,45 @@ TEST_F(CorePlatformTest, StartUpRegistersWithTheKitAndSignsIn) {
     EXPECT_TRUE(engine::kit::GamesService::isSignedIn());
     Game::destroyInstance();
     EXPECT_EQ(engine::kit::GamesService::getListener(), nullptr);
+}
+
+// A request to the games service while signed out only signs in; signed in it goes through.
+TEST_F(CorePlatformTest, GamesServiceRequestsSignInFirst) {
+    struct Case {
+        const char* what;
+        std::function<void(Game&)> request;
+        const char* signedInLine;  // what reaches the service when signed in
+    };
+    const Case cases[] = {
+        {"all boards", [](Game& g) { g.showLeaderboard("board", true); }, "GamesService: show leaderboard (all)"},
+        {"one board", [](Game& g) { g.showLeaderboard("board", false); }, "GamesService: show leaderboard board"},
+        {"achievements", [](Game& g) { g.showAchievements(); }, "GamesService: show achievements"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game->signOutGameCenter();
+        {
+            LogLines log;
+            c.request(*game);
+            EXPECT_TRUE(log.contains("GamesService: sign in"));
+            EXPECT_FALSE(log.contains(c.signedInLine));
+        }
+        EXPECT_TRUE(game->isSignedInGameCenter());
+        LogLines log;
+        c.request(*game);
+        EXPECT_TRUE(log.contains(c.signedInLine));
+        EXPECT_FALSE(log.contains("GamesService: sign in"));
+    }
+}
+
+TEST_F(CorePlatformTest, ReviewOpensTheStorePageOfThisApp) {
+    struct PackageBridge : RecordingBridge {
+        std::string getPackageName() override { return "com.example.tower"; }
+    } packaged;
+    CommonFunction::setInstanceForTesting(&packaged);
+    GameConfig::instance().set(config::kStoreAppPage, "https://store.example");
+    game->review();
+    EXPECT_EQ(engine::Application::instance().lastOpenedURL(),
+              "https://store.example/store/apps/details?id=com.example.tower");
+    CommonFunction::setInstanceForTesting(&bridge);
 }

@@ -50,11 +50,13 @@ TEST(CoreLog, OneLinePerCallThroughTheSink) {
     log("trailing newline %d\n", 3);
     std::string longText(3000, 'x');
     log("%s", longText.c_str());
+    log("reply: %s", "first\r\nsecond\nthird");
     setLogSink(nullptr);
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "Game mode set to Release");
     EXPECT_EQ(lines[1], "trailing newline 3");
     EXPECT_EQ(lines[2], longText);
+    EXPECT_EQ(lines[3], "reply: first  second third");
 }
 
 class MainQueueTest : public EngineFixture {};

@@ -229,6 +229,60 @@ TEST_F(TouchTest, MenuCallbackMayRemoveTheMenu) {
     EXPECT_EQ(scene->getChildrenCount(), 0u);
 }
 
+// A press whose release never reaches the widget (its scene covered, or the widget taken
+// out for a while) must not leave it stuck pressed: the next tap works.
+TEST_F(TouchTest, PressInterruptedByLeavingTheSceneDoesNotBlockTheNextTap) {
+    struct Case {
+        const char* what;
+        std::function<void(Node* scene, Node* holder)> interrupt, restore;
+    };
+    const std::vector<Case> cases = {
+        {"scene covered while held",
+         [](Node*, Node*) {
+             Director::instance().pushScene(Scene::create());
+             Director::instance().step(0.f);
+         },
+         [](Node*, Node*) {
+             Director::instance().popScene();
+             Director::instance().step(0.f);
+         }},
+        {"taken out without clean-up and put back",
+         [](Node* scene, Node* holder) {
+             holder->retain();
+             scene->removeChild(holder, false);
+         },
+         [](Node* scene, Node* holder) {
+             scene->addChild(holder);
+             holder->release();
+         }},
+    };
+    for (const Case& c : cases) {
+        auto* scene = runScene();
+        std::vector<std::string> log;
+        auto* holder = Node::create();
+        scene->addChild(holder);
+        auto* menu = Menu::create({item({100, 100}, log, "item")});
+        menu->setPosition(Vec2::ZERO);
+        holder->addChild(menu);
+        auto* b = Button::create("no/such/picture.png");
+        b->setContentSize(Size(100, 100));
+        b->setPosition(400, 400);
+        holder->addChild(b);
+        b->setCallback([&log](Node*) { log.push_back("button"); });
+        for (const Vec2& at : {Vec2(100, 100), Vec2(400, 400)}) {
+            touchDown(at);
+            c.interrupt(scene, holder);
+            touchUp(at);
+            c.restore(scene, holder);
+            EXPECT_FALSE(b->isPressed()) << c.what;
+        }
+        EXPECT_TRUE(log.empty()) << c.what;
+        tap({100, 100});
+        tap({400, 400});
+        EXPECT_EQ(log, (std::vector<std::string>{"item", "button"})) << c.what;
+    }
+}
+
 TEST_F(TouchTest, ButtonShowsPressStateAndFiresOnReleaseInside) {
     auto* scene = runScene();
     auto* b = Button::create("no/such/picture.png", "no/such/pressed.png");

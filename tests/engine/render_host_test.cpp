@@ -48,6 +48,9 @@ TEST(RenderHost, TouchScriptRejectsBadLinesWithTheirNumber) {
         {"1 tap 1 2\n3 drag 1 2 3 4 0\n", "2:"},
         {"1 tap 1 2 3\n", "1:"},
         {"1 tap nan 2\n", "1:"},
+        // Frames near the top of the number range would overflow the tap's release frame.
+        {"1 tap 1 2\n9223372036854775807 tap 1 2\n", "2:"},
+        {"9223372036854775000 drag 1 2 3 4 5000\n", "1:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -126,6 +126,32 @@ TEST_F(Popup, ASecondCloseDuringTheScaleOutDoesNothing) {
     }
 }
 
+TEST_F(Popup, ACloseAfterTheCloseHasEndedDoesNothing) {
+    struct Case {
+        const char* what;
+        void (*first)(CommonDialog&);
+        void (*second)(CommonDialog&);
+    };
+    const Case cases[] = {
+        {"at once, then at once", [](CommonDialog& d) { d.hide(false); }, [](CommonDialog& d) { d.hide(false); }},
+        {"at once, then animated", [](CommonDialog& d) { d.hide(false); }, [](CommonDialog& d) { d.hide(true); }},
+        {"animated, then at once", [](CommonDialog& d) { d.hide(true); }, [](CommonDialog& d) { d.hide(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        closed = 0;
+        dialog->show(true, content());
+        dialog->setCloseCallBack(closeAction);
+        stepFrames(18);
+        c.first(*dialog);
+        stepFrames(60);
+        c.second(*dialog);
+        stepFrames(60);
+        EXPECT_EQ(closed, 1);
+        EXPECT_FALSE(dialog->rootNode->isVisible());
+    }
+}
+
 TEST_F(Popup, ASecondShowDoesNotStackTheContentAndShowAfterHideShowsAgain) {
     engine::Node* c = content();
     dialog->show(true, c);

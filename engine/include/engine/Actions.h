@@ -57,6 +57,9 @@ public:
 
 protected:
     explicit FiniteTimeAction(float duration) : duration_(duration) {}
+    // For composites driven by progress (inside an ease): advance to the matching time,
+    // forward only.
+    void advanceToProgress(float t);
     float duration_;
     double elapsed_ = 0;
     bool firstTick_ = true;
@@ -132,42 +135,46 @@ private:
 };
 
 // --- composition -------------------------------------------------------------
-class Sequence : public FiniteTimeAction {
+// A list of actions run one after another (Sequence) or together (Spawn).
+class ActionGroup : public FiniteTimeAction {
+public:
+    void update(float t) override { advanceToProgress(t); }
+    ~ActionGroup() override;
+
+protected:
+    ActionGroup() : FiniteTimeAction(0) {}
+    // Retains the actions, skipping (and logging) null ones.
+    void adopt(const std::vector<FiniteTimeAction*>& actions, const char* what);
+    std::vector<FiniteTimeAction*> cloneActions() const;
+    std::vector<FiniteTimeAction*> actions_;  // retained
+};
+
+class Sequence : public ActionGroup {
 public:
     static Sequence* create(std::initializer_list<FiniteTimeAction*> actions);
     static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
     void startWithTarget(Node* target) override;
-    void step(float dt) override;
     double advance(double dt) override;
-    bool isDone() const override;
     void stop() override;
-    void update(float t) override;
     Sequence* clone() const override;
-    ~Sequence() override;
 
 private:
-    Sequence() : FiniteTimeAction(0) {}
-    std::vector<FiniteTimeAction*> actions_;  // retained
+    Sequence() = default;
     size_t current_ = 0;
     bool childStarted_ = false;
 };
 
-class Spawn : public FiniteTimeAction {
+class Spawn : public ActionGroup {
 public:
     static Spawn* create(std::initializer_list<FiniteTimeAction*> actions);
     static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
     void startWithTarget(Node* target) override;
-    void step(float dt) override;
     double advance(double dt) override;
-    bool isDone() const override;
     void stop() override;
-    void update(float t) override;
     Spawn* clone() const override;
-    ~Spawn() override;
 
 private:
-    Spawn() : FiniteTimeAction(0) {}
-    std::vector<FiniteTimeAction*> actions_;  // retained
+    Spawn() = default;
 };
 
 class DelayTime : public FiniteTimeAction {
@@ -184,9 +191,7 @@ class Repeat : public FiniteTimeAction {
 public:
     static Repeat* create(FiniteTimeAction* inner, unsigned times);
     void startWithTarget(Node* target) override;
-    void step(float dt) override;
     double advance(double dt) override;
-    bool isDone() const override;
     void stop() override;
     void update(float t) override;
     Repeat* clone() const override;
@@ -218,9 +223,7 @@ class TargetedAction : public FiniteTimeAction {
 public:
     static TargetedAction* create(Node* target, FiniteTimeAction* action);
     void startWithTarget(Node* target) override;
-    void step(float dt) override;
     double advance(double dt) override;
-    bool isDone() const override;
     void stop() override;
     void update(float t) override;
     TargetedAction* clone() const override;

@@ -76,6 +76,10 @@ public:
     bool ok() const { return ok_; }
 
 private:
+    void push(jvalue v, char kind) {
+        values_.push_back(v);
+        kinds_ += kind;
+    }
     JNIEnv* env_;
     std::vector<jvalue> values_;
     std::vector<jobject> locals_;

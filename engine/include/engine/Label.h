@@ -47,6 +47,9 @@ public:
 
 protected:
     Label() = default;
+    static Label* createText(bool system, const std::string& text, const std::string& font,
+                             float fontSize, const Size& dimensions, TextHAlignment h,
+                             TextVAlignment v);
     void relayout();  // measures, sets the content size; rasterizes lazily at draw
     void layoutCharMap();
     void layoutText();

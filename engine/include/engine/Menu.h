@@ -99,6 +99,8 @@ public:
     TouchListener* getTouchListener() const { return listener_; }
     // The item being pressed, or null.
     MenuItem* getSelectedItem() const { return selectedItem_; }
+    // Leaving the running scene drops a press whose release will not come.
+    void onExit() override;
     ~Menu() override;
 
 private:
@@ -128,6 +130,7 @@ public:
     void setSwallowTouches(bool s);
     void loadTextures(const std::string& normal, const std::string& pressed,
                       const std::string& disabled = "");
+    void onExit() override;
 
 private:
     bool hit(const Vec2& worldPoint) const;

@@ -296,32 +296,27 @@ Args::~Args() {
 void Args::add(int v) {
     jvalue j;
     j.i = v;
-    values_.push_back(j);
-    kinds_ += 'I';
+    push(j, 'I');
 }
 void Args::add(bool v) {
     jvalue j;
     j.z = v ? JNI_TRUE : JNI_FALSE;
-    values_.push_back(j);
-    kinds_ += 'Z';
+    push(j, 'Z');
 }
 void Args::add(float v) {
     jvalue j;
     j.f = v;
-    values_.push_back(j);
-    kinds_ += 'F';
+    push(j, 'F');
 }
 void Args::add(double v) {
     jvalue j;
     j.d = v;
-    values_.push_back(j);
-    kinds_ += 'D';
+    push(j, 'D');
 }
 void Args::add(long long v) {
     jvalue j;
     j.j = static_cast<jlong>(v);
-    values_.push_back(j);
-    kinds_ += 'J';
+    push(j, 'J');
 }
 void Args::add(long v) { add(static_cast<long long>(v)); }
 void Args::add(const std::string& v) {
@@ -329,16 +324,14 @@ void Args::add(const std::string& v) {
     j.l = newJavaString(env_, v);
     if (!j.l) ok_ = false;
     else locals_.push_back(j.l);
-    values_.push_back(j);
-    kinds_ += 'T';
+    push(j, 'T');
 }
 void Args::add(const char* v) {
     if (!v) {
         // A null text goes to Java as null.
         jvalue j;
         j.l = nullptr;
-        values_.push_back(j);
-        kinds_ += 'T';
+        push(j, 'T');
         return;
     }
     add(std::string(v));
@@ -355,8 +348,7 @@ void Args::add(const std::vector<int>& v) {
         locals_.push_back(a);
         j.l = a;
     }
-    values_.push_back(j);
-    kinds_ += 'A';
+    push(j, 'A');
 }
 
 JNIEnv* envForCall(const char* cls, const char* method) {
