@@ -32,6 +32,7 @@ AdsManager::AdsManager() {
 
 void AdsManager::initialize() {
     lastMovieTime = engine::nowSeconds();
+    lastVideoTime = lastMovieTime;
     // Devices outside Japan use the kit's interstitial and video network.
     chartboostInited_ =
         engine::Application::instance().getCurrentLanguage() != engine::LanguageType::JAPANESE;

@@ -66,6 +66,8 @@ public:
 
     // Seconds since 1970 of the last rewarded video (the main screen's video clock).
     int64_t lastMovieTime = 0;
+    // Seconds since 1970 of the last video closed in the crystal dialog (its own clock).
+    int64_t lastVideoTime = 0;
 
     // What the start-up set up (read by tests and by the ads themselves).
     struct Banner {

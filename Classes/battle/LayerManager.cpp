@@ -399,8 +399,6 @@ void LayerManager::changeCharPosZ() {
     level9->ChangeForwardByZ();
 }
 
-void LayerManager::createPTSeffect() {}
-
 void LayerManager::update(float dt) {
     Game* g = Game::getInstance();
     mainLayer->update(dt);
@@ -420,7 +418,7 @@ void LayerManager::update(float dt) {
         g->popupRequest = -1;
     }
     if (g->summonAttackRequest) {
-        boss->cannonAttack();
+        createPTSeffect(boss->cannonAttack(), true);
         g->summonAttackRequest = false;
     }
     if (attackArmed) {
@@ -674,7 +672,12 @@ void LayerManager::setLayerMenuEnabled(bool on) {
     level9->setEnableMenu(on);
 }
 
-void LayerManager::BossGetAttack() { boss->crystalAttack(); }
+void LayerManager::BossGetAttack() {
+    const bool survived = boss->crystalAttack();
+    if (!sceneNode) return;
+    sceneNode->runAction(engine::Sequence::create(
+        {engine::DelayTime::create(1.0f), engine::CallFunc::create([this, survived] { createPTSeffectFast(survived); })}));
+}
 
 // --- touch routing -------------------------------------------------------------------------
 

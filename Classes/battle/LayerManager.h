@@ -77,7 +77,12 @@ public:
     int GetCategory(int n);
     engine::Vec2 GetLayerPoint(int job);
     void disableCategoryByLayer(bool sound);
-    void createPTSeffect();
+    // Spark bursts: a summon's after its hit (`summon`), else one where a fireball was shot
+    // down since the last frame; the crystal strike's, whose crystals need a kill.
+    void createPTSeffect(bool summonResult = false, bool summon = false);
+    void createPTSeffectFast(bool survived);
+    void ptsEffectCollitionCallback(engine::Node* spark, int radius, float shake);
+    void removeSpriteCallBack(engine::Node* spark);
 
     // The four timed loops (each re-arms itself).
     void updatePowerProcessCallBack();
@@ -134,4 +139,5 @@ private:
     // Counts the bosses created; a boss-hit chain or start of an earlier boss does nothing.
     int bossEpoch_ = 0;
     bool bossHitRunning_ = false;
+    void burstAroundBoss(bool withCrystals, bool delayed, float shake);
 };

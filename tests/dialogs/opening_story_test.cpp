@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "GameEngine/AudioManager.h"
 #include "dialogs/OpeningScene.h"
 #include "dialogs/SplashScene.h"
 #include "engine/Audio.h"
@@ -46,6 +47,8 @@ protected:
         auto rec = std::make_unique<engine::RecordingAudioBackend>();
         audio = rec.get();
         engine::Audio::instance().setBackend(std::move(rec));
+        AudioManager::getInstance()->stopBgm();  // no music left over from an earlier test
+        audio->events.clear();
     }
     void TearDown() override {
         GameFixture::TearDown();
@@ -110,7 +113,9 @@ TEST_F(OpeningStory, FirstLaunchPlaysFivePagesThenHandsOverToTheMainScene) {
     ASSERT_NE(opening, nullptr);
     ASSERT_EQ(count("playMusic", kOpeningMusic), 1);
     for (const auto& e : audio->events) {
-        if (e.path == kOpeningMusic) EXPECT_TRUE(e.loop);
+        if (e.op == "playMusic" && e.path == kOpeningMusic) {
+            EXPECT_TRUE(e.loop);
+        }
     }
     EXPECT_EQ(opening->storyLines[0], "昨年世界を襲った「魔王ダークロード」の脅威は");
     EXPECT_EQ(opening->storyLines[21], "だが1億回、1兆回殴れば話は違う！");
@@ -204,7 +209,8 @@ TEST_F(OpeningStory, LeavingBeforeTheEndPlaysTheStoryAgainNextLaunch) {
     launch();
     stepTo(40);
     EXPECT_FALSE(played());
-    // The process ends here; the next launch starts from the store alone.
+    // The process ends here; the next launch starts from the store alone, in silence.
+    AudioManager::getInstance()->stopBgm();
     engine::Director::instance().reset();
     Game::destroyInstance();
     audio->events.clear();

@@ -56,12 +56,16 @@ protected:
     // overlay stands at `target`.
     void readTo(int target) {
         TutorialDialog* t = overlay();
-        for (int taps = 0; taps < 2 * (target - t->step) + 2 && t->step < target; ++taps) {
+        const int most = 2 * (target - t->step) + 2;
+        for (int taps = 0; taps < most && t->step < target; ++taps) {
             stepSeconds(0.5);
             tap(Game::SCREEN_CENTER);
         }
         ASSERT_EQ(t->step, target);
-        EXPECT_EQ(game()->tutorialStatus, target);
+        // The last step hands over at once: the battlefield ends the tutorial in that frame.
+        if (target < 24) {
+            EXPECT_EQ(game()->tutorialStatus, target);
+        }
     }
 
     // The driver opens the next page once the game has moved the status on.
@@ -89,17 +93,17 @@ protected:
 TEST_F(TutorialRoad, ANewPlayerWalksThroughTheWholeTutorial) {
     start();
     skipLoading();
-    expectPageOpens(0);
+    ASSERT_NO_FATAL_FAILURE(expectPageOpens(0));
 
     // 0 to 2 are read; at 3 the heroes fight the first boss alone.
-    readTo(3);
+    ASSERT_NO_FATAL_FAILURE(readTo(3));
     EXPECT_EQ(storedInt("DATA_SAVE_TUTORIAL_STATUS"), 3);
     ASSERT_TRUE(waitFor([&] { return game()->tutorialStatus == 4; }, 120.0)) << "the first fight never ends";
     EXPECT_EQ(storedInt("DATA_SAVE_TUTORIAL_STATUS"), 4);
-    expectPageOpens(4);
+    ASSERT_NO_FATAL_FAILURE(expectPageOpens(4));
 
     // 4 to 6 explain the summon; at 7 the player summons from the priest.
-    readTo(7);
+    ASSERT_NO_FATAL_FAILURE(readTo(7));
     EXPECT_EQ(storedInt("DATA_SAVE_TUTORIAL_STATUS"), 7);
     ASSERT_TRUE(waitFor([&] { return !overlay()->isShown && !game()->isTouchLocked; }, 2.0));
     MainLayer* base = field()->mainLayer;
@@ -109,18 +113,21 @@ TEST_F(TutorialRoad, ANewPlayerWalksThroughTheWholeTutorial) {
         << "the summon does not kill the boss";
     EXPECT_EQ(game()->tutorialStatus, 8);
     EXPECT_EQ(storedInt("DATA_SAVE_TUTORIAL_STATUS"), 8);
-    closeVictory();
-    expectPageOpens(8);
+    ASSERT_NO_FATAL_FAILURE(closeVictory());
+    ASSERT_NO_FATAL_FAILURE(expectPageOpens(8));
 
     // 9: a gift of 200 gold and the first hire, shown by the finger.
+    stepSeconds(10);
     const int64_t gold = game()->gold;
-    readTo(9);
-    EXPECT_EQ(game()->gold, gold + 2000);
+    tap(Game::SCREEN_CENTER);
+    ASSERT_EQ(overlay()->step, 9);
+    EXPECT_EQ(storedText("DATA_SAVE_SCORE"), text(gold + 2000));
+    EXPECT_FALSE(game()->isTouchLocked);
     JobFloor* floor1 = field()->level1;
     ASSERT_TRUE(waitFor([&] { return game()->tutorialFingerShown && game()->tutorialSubStep == 2; }, 3.0));
     tapNode(floor1->openButton);
     ASSERT_TRUE(waitFor([&] { return game()->tutorialSubStep == 4; }, 3.0)) << "the floor's panel does not open";
-    engine::MenuItem* hire = findButton(floor1->rootNode, "UI/btn_add.png");
+    engine::MenuItem* hire = findButton(floor1->introPanel, "UI/btn_add.png");
     ASSERT_NE(hire, nullptr);
     tapNode(hire);
     ASSERT_TRUE(waitFor([&] { return popup()->isShown(); }, 2.0)) << "the hire button opens no popup";
@@ -128,31 +135,31 @@ TEST_F(TutorialRoad, ANewPlayerWalksThroughTheWholeTutorial) {
     tapNode(popup()->purchaseButton);
     ASSERT_EQ(game()->tutorialStatus, 10) << "the hire does not move the tutorial on";
     EXPECT_EQ(game()->layerLevel[1], 1);
-    expectPageOpens(10);
+    ASSERT_NO_FATAL_FAILURE(expectPageOpens(10));
 
     // 12: the boss destroys the warriors' floor.
-    readTo(12);
+    ASSERT_NO_FATAL_FAILURE(readTo(12));
+    EXPECT_EQ(storedInt("DATA_SAVE_TUTORIAL_STATUS"), 12);
     ASSERT_TRUE(waitFor([&] { return game()->tutorialStatus == 13; }, 10.0)) << "no fireball destroys the floor";
     EXPECT_TRUE(game()->disableCategory[1]);
-    expectPageOpens(13);
+    ASSERT_NO_FATAL_FAILURE(expectPageOpens(13));
 
     // 14: the cure.
-    readTo(14);
+    ASSERT_NO_FATAL_FAILURE(readTo(14));
+    EXPECT_EQ(storedInt("DATA_SAVE_TUTORIAL_STATUS"), 14);
     ASSERT_TRUE(waitFor([&] { return game()->tutorialFingerShown && game()->tutorialSubStep == 2; }, 3.0));
-    tapNode(floor1->openButton);
-    ASSERT_TRUE(waitFor([&] { return game()->tutorialSubStep == 4; }, 3.0));
-    engine::MenuItem* cure = findButton(floor1->rootNode, "UI/btn_add.png");
-    ASSERT_NE(cure, nullptr);
-    tapNode(cure);
+    ASSERT_TRUE(floor1->damagedBanner && floor1->damagedBanner->isVisibleInTree());
+    tapNode(floor1->damagedBanner);
     ASSERT_TRUE(waitFor([&] { return popup()->isShown(); }, 2.0));
     stepSeconds(0.6);
     tapNode(popup()->purchaseButton);
     ASSERT_EQ(game()->tutorialStatus, 15);
     EXPECT_FALSE(game()->disableCategory[1]);
-    expectPageOpens(15);
+    ASSERT_NO_FATAL_FAILURE(expectPageOpens(15));
 
     // 16: a second fireball, which the player taps.
-    readTo(16);
+    ASSERT_NO_FATAL_FAILURE(readTo(16));
+    EXPECT_EQ(storedInt("DATA_SAVE_TUTORIAL_STATUS"), 16);
     BossAI* b = boss();
     int slot = -1;
     ASSERT_TRUE(waitFor(
@@ -165,11 +172,62 @@ TEST_F(TutorialRoad, ANewPlayerWalksThroughTheWholeTutorial) {
         << "no second fireball";
     tapNode(b->fireballSprites[slot]);
     ASSERT_TRUE(waitFor([&] { return game()->tutorialStatus == 17; }, 8.0)) << "the tapped fireball is not stopped";
-    expectPageOpens(17);
+    EXPECT_FALSE(game()->disableCategory[1]);
+    EXPECT_EQ(storedInt("DATA_SAVE_TUTORIAL_STATUS"), 16) << "17 is never stored";
+    ASSERT_NO_FATAL_FAILURE(expectPageOpens(17));
 
     // 17 to 23 are read; 24 hands the game over.
-    readTo(24);
+    ASSERT_NO_FATAL_FAILURE(readTo(24));
     ASSERT_TRUE(waitFor([&] { return game()->tutorialStatus > 24; }, 2.0));
     EXPECT_EQ(storedInt("DATA_SAVE_TUTORIAL_STATUS"), 25);
     EXPECT_FALSE(game()->isTouchLocked);
+}
+
+// A launch resumes at the last stored status: an opening step is shown again once the loading
+// screen has gone; a waiting step is not performed again (no second gift at 9) and its wait goes
+// on, by the game's own clock where no player is needed.
+TEST_F(TutorialRoad, ALaunchResumesAtTheStoredStatus) {
+    struct Case {
+        int stored;
+        int page;  // the page open after the loading screen; -1 none
+    };
+    const Case cases[] = {{0, 0},   {3, 4},   {4, 4},   {7, -1},  {8, 8},   {9, -1},
+                          {10, 10}, {12, 13}, {13, 13}, {14, -1}, {15, 15}, {16, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        SavedGame s;
+        s.tutorialStatus = c.stored;
+        s.heroes = {{1, 1}};
+        start(s);
+        stepSeconds(5.0);
+        EXPECT_FALSE(overlay()->isShown) << "nothing shows under the loading screen";
+        stepSeconds(3.0);
+        EXPECT_EQ(overlay()->isShown, c.page >= 0);
+        EXPECT_EQ(overlay()->step, c.page);
+        if (c.page < 0) {
+            EXPECT_EQ(game()->tutorialStatus, c.stored);
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+// Leaving during the last pages stores nothing after 16: the next launch waits for the tapped
+// fireball again, and the battlefield throws it.
+TEST_F(TutorialRoad, AfterTheInterceptionALaunchThrowsTheFireballAgain) {
+    SavedGame s;
+    s.tutorialStatus = 16;
+    s.heroes = {{1, 1}};
+    start(s);
+    skipLoading();
+    BossAI* b = boss();
+    ASSERT_TRUE(waitFor([&] { return b->isFireEnemy(); }, 5.0));
+    int slot = -1;
+    for (int i = 0; i < BossAI::kFireballSlots; ++i)
+        if (b->fireballInFlight[i]) slot = i;
+    ASSERT_GE(slot, 0);
+    ASSERT_TRUE(waitFor([&] { return game()->tutorialFingerShown; }, 5.0));
+    tapNode(b->fireballSprites[slot]);
+    ASSERT_TRUE(waitFor([&] { return game()->tutorialStatus == 17; }, 3.0));
+    ASSERT_NO_FATAL_FAILURE(expectPageOpens(17));
 }

@@ -251,6 +251,7 @@ TEST(HttpClient, FailuresComeBackWithAnErrorText) {
     struct Case {
         std::string tag, url;
         long timeout;
+        std::vector<std::string> headers = {};
     };
     const Case cases[] = {
         {"refused", refusedUrl, 30},
@@ -262,9 +263,13 @@ TEST(HttpClient, FailuresComeBackWithAnErrorText) {
         {"file", "file:///etc/hostname", 30},
         {"no scheme", "127.0.0.1/bin", 30},
         {"empty", "", 30},
+        // A line break in a header would smuggle in headers of its own.
+        {"header with a line break", server.url("/echo"), 30, {"X-Probe: yes\r\nX-Smuggled: 1"}},
+        {"header with a bare newline", server.url("/echo"), 30, {"X-Probe: yes\nX-Smuggled: 1"}},
     };
     std::vector<Reply> replies;
-    for (const Case& c : cases) send(replies, c.url, c.tag, c.timeout);
+    for (const Case& c : cases)
+        send(replies, c.url, c.tag, c.timeout, HttpRequest::Method::GET, {}, c.headers);
     settle(sizeof cases / sizeof cases[0], replies);
     for (const Case& c : cases) {
         const HttpResponse& r = byTag(replies, c.tag);

@@ -212,6 +212,15 @@ void HttpClient::send(HttpRequest request) {
         impl_->deliver(t);
         return;
     }
+    for (const std::string& h : t->request.headers) {
+        if (h.find_first_of("\r\n") == std::string::npos) continue;
+        // A line break would end the header early and start others of the caller's text.
+        t->response.errorText = "header with a line break refused";
+        log("HttpClient: refusing %s [%s]: a header holds a line break", t->request.url.c_str(),
+            t->response.tag.c_str());
+        impl_->deliver(t);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         impl_->incoming.push_back(t);
