@@ -11,6 +11,7 @@
 #include "GameEngine/ScrollMenu.h"
 #include "core/AchManager.h"
 #include "core/Game.h"
+#include "core/StringFormat.h"
 #include "engine/Actions.h"
 #include "engine/Label.h"
 #include "engine/Log.h"
@@ -23,12 +24,6 @@
 
 namespace {
 
-std::string fmt(const char* pattern, int a) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, pattern, a);
-    return buf;
-}
-
 void sfx(const char* path) { AudioManager::getInstance()->playSfx(path, false); }
 
 engine::Sequence* after(float delay, std::function<void()> fn) {
@@ -37,7 +32,7 @@ engine::Sequence* after(float delay, std::function<void()> fn) {
 
 engine::Animation* frames(const char* pattern, int from, int to, float delay, bool restore) {
     std::vector<std::string> paths;
-    for (int i = from; i <= to; ++i) paths.push_back(fmt(pattern, i));
+    for (int i = from; i <= to; ++i) paths.push_back(strFormat(pattern, i));
     engine::Animation* a = engine::Animation::create(paths, delay);
     a->setRestoreOriginalFrame(restore);
     return a;
@@ -158,7 +153,7 @@ void MainLayer::init(engine::Node* node, int) {
                                          {cx - 237, H / 2 - 10}, {cx + 150, H / 2 + 80}, {cx - 226, H / 2 - 70},
                                          {cx + 178, H / 2 - 70}, {cx + 200, H / 2 + 40}, {cx, H / 2 - 100}};
     for (int j = 0; j < 9; ++j) {
-        jobBaseSprites[j] = engine::Sprite::create(fmt("jobBase/job_base_0%d.png", j + 1));
+        jobBaseSprites[j] = engine::Sprite::create(strFormat("jobBase/job_base_0%d.png", j + 1));
         jobBaseSprites[j]->setPosition(decorations[j]);
         jobBaseSprites[j]->setVisible(false);
         baseNode->addChild(jobBaseSprites[j], 2);
@@ -242,7 +237,7 @@ void MainLayer::ChangeCannon(int type) {
     DataManager::getInstance()->saveData("DATA_SAVE_USER_CANNON_TYPE", type, true);
     summonType = type;
     if (gaugeFrame) placeGauge();
-    if (spiritTitleSprite) spiritTitleSprite->setTexture(fmt("menu_summon/ttl_summon_0%d.png", type));
+    if (spiritTitleSprite) spiritTitleSprite->setTexture(strFormat("menu_summon/ttl_summon_0%d.png", type));
     ChangeCannonSp(type);
     summonPower = 0;
     if (gaugeBar) gaugeBar->setPercentage(0);
@@ -256,7 +251,7 @@ void MainLayer::ChangeCannon(int type) {
 
 void MainLayer::update(float) {
     Game* g = Game::getInstance();
-    if (knightCountLabel) knightCountLabel->setString(fmt("%d", g->standbyKnights));
+    if (knightCountLabel) knightCountLabel->setString(strFormat("%d", g->standbyKnights));
     for (int j = 1; j <= 9; ++j)
         if (g->layerLevel[j] > 0 && jobBaseSprites[j - 1] && !jobBaseSprites[j - 1]->isVisible())
             jobBaseSprites[j - 1]->setVisible(true);
@@ -527,7 +522,7 @@ void MainLayer::ChangeCannonSp(int type) {
     // The shift at the last spirit is from the places the panel was built with, so a
     // repeated change cannot walk the pictures off the panel.
     const float spiritX = spiritBaseX, rockX = rockBaseX;
-    spiritSprite->setTexture(fmt("menu_summon/menu_summon_0%d.png", type));
+    spiritSprite->setTexture(strFormat("menu_summon/menu_summon_0%d.png", type));
     if (type == 4) {
         levelUpButton->setVisible(false);
         levelUpSign->setVisible(false);
@@ -535,7 +530,7 @@ void MainLayer::ChangeCannonSp(int type) {
         rockSprite->setPositionX(rockX - 50);
         spiritSprite->setPositionX(spiritX + 50);
     } else {
-        rockSprite->setTexture(fmt("menu_summon/menu_summon_rock_0%d.png", type + 1));
+        rockSprite->setTexture(strFormat("menu_summon/menu_summon_rock_0%d.png", type + 1));
     }
     const std::string text = GetStringByScore(summonHitPower[std::clamp(summonType, 1, 4) - 1]);
     powerLabel->setString(text);
@@ -654,7 +649,7 @@ void MainLayer::AddCannonFire() {
     cutInNode->addChild(ready, 0);
     ready->runAction(engine::Sequence::create({engine::DelayTime::create(0.3f), engine::FadeOut::create(0.1f)}));
 
-    engine::Sprite* readyKind = engine::Sprite::create(fmt("effects/ready_summon_0%d.png", kind));
+    engine::Sprite* readyKind = engine::Sprite::create(strFormat("effects/ready_summon_0%d.png", kind));
     readyKind->setPosition(ready->getPosition());
     readyKind->setOpacity(0);
     cutInNode->addChild(readyKind, 0);
@@ -662,7 +657,7 @@ void MainLayer::AddCannonFire() {
 
     const bool special = g->isSpecialSummon;
     engine::Sprite* magic = engine::Sprite::create(special ? std::string("effects/summoneffects/summon_06_magic_05.png")
-                                                           : fmt("effects/summoneffects/summon_0%d_magic_bg.png", kind));
+                                                           : strFormat("effects/summoneffects/summon_0%d_magic_bg.png", kind));
     const float gh = sizeOf(magic).height;
     magic->setPosition(cx, Y0 - gh / 2);
     magic->setOpacity(0);
@@ -698,10 +693,10 @@ void MainLayer::AddCannonFire() {
     for (int i = 0; i < 10; ++i) {
         std::string picture;
         switch (kind) {
-            case 1: picture = fmt("effects/summoneffects/summon_01_magic_bomb_0%d.png", engine::rand() % 2 + 1); break;
+            case 1: picture = strFormat("effects/summoneffects/summon_01_magic_bomb_0%d.png", engine::rand() % 2 + 1); break;
             case 2: picture = "effects/summoneffects/summon_02_magic_bomb.png"; break;
             case 3: picture = "effects/summoneffects/summon_03_magic_bomb.png"; break;
-            default: picture = fmt("effects/summoneffects/summon_04_magic_bomb_0%d.png", engine::rand() % 2 + 1); break;
+            default: picture = strFormat("effects/summoneffects/summon_04_magic_bomb_0%d.png", engine::rand() % 2 + 1); break;
         }
         engine::Sprite* burst = engine::Sprite::create(picture);
         const float x = cx - 100 + static_cast<float>(engine::rand() % 6) * 50;

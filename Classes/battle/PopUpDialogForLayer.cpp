@@ -9,6 +9,8 @@
 #include "GameEngine/DataManager.h"
 #include "battle/LayerManager.h"
 #include "core/Game.h"
+#include "core/StringFormat.h"
+#include "battle/Saturating.h"
 #include "engine/Actions.h"
 #include "engine/Label.h"
 #include "engine/Log.h"
@@ -104,31 +106,6 @@ const engine::Color4B kPriceGold(253, 209, 78, 255);
 
 void sfx(const char* path) { AudioManager::getInstance()->playSfx(path, false); }
 
-std::string fmt(const char* pattern, int a) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, pattern, a);
-    return buf;
-}
-
-std::string fmt2(const char* pattern, int a, int b) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, pattern, a, b);
-    return buf;
-}
-
-std::string fmt3(const char* pattern, int a, int b, int c) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, pattern, a, b, c);
-    return buf;
-}
-
-// Truncates toward zero; a product past the int64 range stays at the maximum.
-int64_t truncSaturating(float v) {
-    if (!(v > 0.f)) return 0;
-    if (v >= 9223372036854775808.0f) return INT64_MAX;
-    return static_cast<int64_t>(v);
-}
-
 int validJob(int k) { return std::clamp(k, 1, 9); }
 
 }  // namespace
@@ -146,7 +123,7 @@ int64_t PopUpDialogForLayer::hirePrice(int job, int heroes) {
     if (heroes <= 0) return row.first;
     int64_t p = row.second;
     for (int i = 1; i < heroes; ++i) {
-        const int64_t next = truncSaturating(static_cast<float>(p) * row.growth);
+        const int64_t next = sat::growByFloat(p, row.growth);
         if (next == p) break;  // saturated (or a fixed point): later steps change nothing
         p = next;
     }
@@ -384,9 +361,9 @@ void PopUpDialogForLayer::layoutPage() {
     switch (page) {
         case Page::SummonLevel: {
             const int L = std::clamp(g->layerLevel[0], 0, kMaxSummonLevel);
-            itemImage->setTexture(fmt("UI/menu_summon/popup_img_0%d.png", L + 2));
+            itemImage->setTexture(strFormat("UI/menu_summon/popup_img_0%d.png", L + 2));
             itemImage->setPosition(-W / 2 + 80, H / 2);
-            titleImage->setTexture(fmt("UI/menu_summon/ttl_summon_0%d.png", L + 2));
+            titleImage->setTexture(strFormat("UI/menu_summon/ttl_summon_0%d.png", L + 2));
             titleImage->setPosition(-W / 2 + 130, H / 2);
             setPriceLine(summonLevelPrice[L], true);
             for (int i = 0; i < 3; ++i) textLineB[3 + i]->setString(spiritText[L + 1][i]);
@@ -404,9 +381,9 @@ void PopUpDialogForLayer::layoutPage() {
         }
         case Page::Weapon: {
             const int s = std::clamp(g->selectedItem, 1, 3);
-            itemImage->setTexture(fmt3("UI/menu_item/item_%d%d_0%d.png", j / 10, j % 10, s));
+            itemImage->setTexture(strFormat("UI/menu_item/item_%d%d_0%d.png", j / 10, j % 10, s));
             itemImage->setPosition(-W / 2 + 60, H / 2);
-            titleImage->setTexture(fmt3("UI/menu_item/ttl_%d%d_0%d.png", j / 10, j % 10, s));
+            titleImage->setTexture(strFormat("UI/menu_item/ttl_%d%d_0%d.png", j / 10, j % 10, s));
             titleImage->setPosition(-W / 2 + 110, H / 2 - 10);
             setPriceLine(weaponPrice[j][s - 1], false);
             textLineB[3]->setString(weaponText[j][s - 1][0]);
@@ -419,12 +396,12 @@ void PopUpDialogForLayer::layoutPage() {
             break;
         }
         case Page::Hire: {
-            itemImage->setTexture(fmt2("UI/menu_job/job_img_%d%d.png", j / 10, j % 10));
+            itemImage->setTexture(strFormat("UI/menu_job/job_img_%d%d.png", j / 10, j % 10));
             itemImage->setPosition(-W / 2 + 60, H / 2);
-            titleImage->setTexture(fmt2("UI/menu_job/ttl_job_%d%d.png", j / 10, j % 10));
+            titleImage->setTexture(strFormat("UI/menu_job/ttl_job_%d%d.png", j / 10, j % 10));
             titleImage->setPosition(-W / 2 + 110, H / 2 + 15);
             setPriceLine(getPriceForUpgrade(), true);
-            textLineA[1]->setString(fmt("仲間の数: %d", g->layerLevel[j]));
+            textLineA[1]->setString(strFormat("仲間の数: %d", g->layerLevel[j]));
             for (int i = 0; i < 3; ++i) textLineB[3 + i]->setString(jobDescription[j][i]);
             break;
         }
@@ -571,7 +548,7 @@ void PopUpDialogForLayer::ItemBtnCallback(engine::Node*) {
         case kWeapon: {
             const int s = std::clamp(g->selectedItem, 1, 3);
             g->itemBought[k][s - 1] = true;
-            store->saveData(fmt2("DATA_UNLOCK_LIST_[%d]_[%d]", k, s - 1).c_str(), true, true);
+            store->saveData(strFormat("DATA_UNLOCK_LIST_[%d]_[%d]", k, s - 1).c_str(), true, true);
             purchaseButton->setEnabled(false);
             sfx("sounds/SFX/cursor20.wav");
             startClosing(false);
@@ -587,7 +564,7 @@ void PopUpDialogForLayer::ItemBtnCallback(engine::Node*) {
             }
             if (g->layerLevel[k] < 0) g->layerLevel[k] = 0;
             if (g->layerLevel[k] < INT_MAX) g->layerLevel[k] += 1;
-            store->saveData(fmt("DATA_SAVE_USER_LATER_LEVEL_[%d]", k).c_str(), g->layerLevel[k], true);
+            store->saveData(strFormat("DATA_SAVE_USER_LATER_LEVEL_[%d]", k).c_str(), g->layerLevel[k], true);
             layoutPage();
             break;
         }
@@ -606,7 +583,7 @@ void PopUpDialogForLayer::ItemBtnCallback(engine::Node*) {
     }
 
     g->disableCategory[k] = false;
-    store->saveData(fmt("DATA_SAVE_USER_DISABLE_CATEGORY_[%d]", k).c_str(), false, true);
+    store->saveData(strFormat("DATA_SAVE_USER_DISABLE_CATEGORY_[%d]", k).c_str(), false, true);
     if (lm) lm->updateLayerInfo();
     if (g->layerLevel[k] == 1) {
         purchaseLocked = true;

@@ -1,16 +1,294 @@
 #include "dialogs/EndingScene.h"
 
+#include <cstdio>
+#include <vector>
+
+#include "GameEngine/AdsManager.h"
+#include "GameEngine/AudioManager.h"
+#include "GameEngine/CommonDialog.h"
+#include "core/BattleRecManager.h"
+#include "core/Game.h"
 #include "dialogs/DialogNode.h"
+#include "engine/Actions.h"
 #include "engine/Director.h"
+#include "engine/Label.h"
+#include "engine/Menu.h"
+#include "engine/Sprite.h"
+#include "scene/TitleScene.h"
+
+namespace {
+
+constexpr const char* kSkipSound = "sounds/SFX/cursor20.wav";
+constexpr float kFade = 1.5f;
+constexpr int kLastBossRecord = 14;  // the record of boss type 15
+
+engine::CallFunc* call(std::function<void()> fn) { return engine::CallFunc::create(std::move(fn)); }
+
+std::vector<std::string> framePaths(int first, int last) {
+    std::vector<std::string> paths;
+    for (int f = first; f <= last; ++f) {
+        char path[40];
+        std::snprintf(path, sizeof path, "Ending/ed2_2_%d.png", f);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+}  // namespace
 
 engine::Scene* EndingScene::scene() { return dialog::sceneHolding(create()); }
 
-EndingScene* EndingScene::create() { return engine::makeAutoreleased<EndingScene>(); }
+EndingScene* EndingScene::create() { return dialog::createLayer<EndingScene>(); }
 
-bool EndingScene::init() { return Layer::init(); }
+EndingScene::~EndingScene() { delete postGameDialog; }
+
+bool EndingScene::init() {
+    if (!Layer::init()) return false;
+    BattleRecManager* records = BattleRecManager::getInstance();
+    BattleRec* last = records ? records->getRecByID(kLastBossRecord) : nullptr;
+    if (last && last->cleared && !Game::getInstance()->isTrueEnding) {
+        SetUpEndingB();
+    } else {
+        SetUpEndingA();
+    }
+    return true;
+}
+
+void EndingScene::onEnter() {
+    Layer::onEnter();
+    if (TitleScene* main = TitleScene::getInstance()) main->isEndingShown = true;
+    AdsManager* ads = AdsManager::getInstance();
+    ads->hideWebViewAds();
+    ads->hideBanner("1");
+    ads->hideBanner("0");
+}
+
+void EndingScene::setDesc() {
+    static const char* const kText[kPages * kLines] = {
+        "長きに渡る戦いの末、遂にダークロードを倒し、",
+        "世界に平和が訪れた。",
+        "",
+        "…多くの勇敢な勇者たちの犠牲によって。",
+        "",
+        "「ちょっと！",
+        "まだダークロード様は終わってなんかいないわよっ！！」",
+        "",
+        "「イケメンは世界の宝なのにぃぃぃ！！」",
+        "",
+        "再び闇の力でダークロードに力を与えるバニー(姉)・・・",
+        "更には今までのボスよりも強そうな連中を従えている・・・",
+        "",
+        "こいつらを倒すまで戦いは終わらない！",
+        "",
+        "勇者ひとりひとりの力は弱い。物理攻撃は儚い。黒魔法も虚しい。",
+        "だが1億回、1兆回殴れば話は違う！",
+        "勇者頑張れ！精霊も頑張れ！神父は働け！",
+        "",
+        "あ、あそこの勇者はまだカジノで遊んでいるぞ！",
+    };
+    for (int i = 0; i < kPages * kLines; ++i) storyLines[i] = kText[i];
+    fontSize = 20;
+}
+
+void EndingScene::SetEndingBDesc() {
+    static const char* const kText[kPages * kLines] = {
+        "ついに本当のダークロードを倒した勇者一行。",
+        "",
+        "長い戦いは今終わりを告げ、世界に本当の平和が訪れた。",
+        "",
+        "",
+        "「ダークロード様ぁぁ・・・」",
+        "「死んでもイケメンですね、ダークロード様ぁぁ・・・」",
+        "",
+        "",
+        "",
+        "おしまい。",
+        "", "", "", "",
+        "", "", "", "", "",
+    };
+    for (int i = 0; i < kPages * kLines; ++i) storyLines[i] = kText[i];
+    fontSize = 20;
+}
+
+void EndingScene::createTxtLabel2() {
+    const float pictureHalf = pictures[0] ? pictures[0]->getContentSize().height / 2 : 0.f;
+    for (int i = 0; i < kLines; ++i) {
+        if (lineLabels[i]) lineLabels[i]->removeFromParentAndCleanup(true);
+        engine::Label* label = engine::Label::createWithSystemFont("", "Arial", static_cast<float>(fontSize),
+                                                                   engine::Size::ZERO, engine::TextHAlignment::LEFT,
+                                                                   engine::TextVAlignment::TOP);
+        label->setPosition(0, Game::SCREEN_CENTER.y - pictureHalf - 20.f * static_cast<float>(i + 1));
+        label->setAnchorPoint(engine::Vec2(0, 0.5f));
+        addChild(label, 1);
+        label->setColor(engine::Color3B(213, 242, 246));
+        label->setOpacity(0);
+        lineLabels[i] = label;
+    }
+}
+
+void EndingScene::SetupEndDesc(int page) {
+    if (page < 0 || page >= kPages) return;
+    for (int i = 0; i < kLines; ++i) {
+        engine::Label* label = lineLabels[i];
+        if (!label) continue;
+        label->stopAllActions();
+        label->setString(storyLines[kLines * page + i]);
+        label->setOpacity(0);
+        label->runAction(engine::Sequence::create(
+            {engine::DelayTime::create(1.5f * static_cast<float>(i)), engine::FadeIn::create(kFade)}));
+    }
+}
+
+void EndingScene::SetupEndDescCallBack(engine::Node* sender, int page) {
+    (void)sender;
+    SetupEndDesc(page);
+}
+
+void EndingScene::FadeOutTextCallBack(engine::Node* sender) {
+    (void)sender;
+    for (engine::Label* label : lineLabels)
+        if (label) label->runAction(engine::FadeOut::create(kFade));
+}
+
+void EndingScene::addSkipButton() {
+    engine::MenuItemImage* skip =
+        engine::MenuItemImage::create("UI/btn_skip.png", "UI/btn_skip_press.png",
+                                      [this](engine::Node* sender) { SkipBtnCallback(sender, true); });
+    const engine::Size size = skip->getContentSize();
+    skip->setPosition(Game::SCREEN_SIZE.x - size.width / 2 - 20, Game::SCREEN_CENTER.y + size.height + 150);
+    skip->setCascadeOpacityEnabled(true);
+    skip->setOpacity(0);
+    skip->runAction(engine::FadeIn::create(0.2f));
+    engine::Menu* menu = engine::Menu::create({skip});
+    menu->setPosition(0, 0);
+    addChild(menu, 0);
+}
+
+void EndingScene::SetUpEndingA() {
+    setDesc();
+    AudioManager* audio = AudioManager::getInstance();
+    audio->stopBgm();
+    audio->playBgm("sounds/mp3/NSS-5003-01.mp3", false);
+
+    engine::Sprite* picture = engine::Sprite::create("Ending/ed1_1.png");
+    picture->setPosition(Game::SCREEN_CENTER);
+    picture->setOpacity(0);
+    addChild(picture, 0);
+    pictures[0] = picture;
+    createTxtLabel2();
+    pageIndex = 1;
+
+    std::vector<engine::FiniteTimeAction*> steps;
+    for (int k = 0; k < kPages; ++k) {
+        steps.push_back(call([this]() {
+            char path[32];
+            std::snprintf(path, sizeof path, "Ending/ed1_%d.png", pageIndex);
+            pictures[0]->setTexture(path);
+            pictures[0]->setOpacity(0);
+        }));
+        steps.push_back(engine::DelayTime::create(0.3f));
+        steps.push_back(engine::FadeIn::create(kFade));
+        steps.push_back(call([this]() { SetupEndDesc(pageIndex - 1); }));
+        steps.push_back(engine::DelayTime::create(9.0f));
+        steps.push_back(engine::CallFunc::create([this](engine::Node* sender) { FadeOutTextCallBack(sender); }));
+        steps.push_back(engine::FadeOut::create(kFade));
+        steps.push_back(call([this]() { ++pageIndex; }));
+    }
+    steps.push_back(engine::CallFunc::create([this](engine::Node* sender) { showSecDlgCallBack(sender); }));
+    picture->runAction(engine::Sequence::create(steps));
+
+    addSkipButton();
+}
+
+void EndingScene::SetUpEndingB() {
+    SetEndingBDesc();
+    AudioManager* audio = AudioManager::getInstance();
+    audio->stopBgm();
+    audio->playBgm("sounds/mp3/NSF-442-14.mp3", false);
+
+    const char* const paths[3] = {"Ending/ed2_1.png", "Ending/ed2_2_1.png", "Ending/ed2_2_1.png"};
+    for (int n = 0; n < 3; ++n) {
+        engine::Sprite* picture = engine::Sprite::create(paths[n]);
+        picture->setPosition(Game::SCREEN_CENTER);
+        picture->setOpacity(0);
+        addChild(picture, 0);
+        pictures[n] = picture;
+    }
+    engine::Animation* loop = engine::Animation::create(framePaths(1, 4), 0.2f);
+    loop->setRestoreOriginalFrame(false);
+    engine::Animation* run = engine::Animation::create(framePaths(5, 15), 0.2f);
+    run->setRestoreOriginalFrame(false);
+
+    createTxtLabel2();
+    auto fadeText = [this]() { return engine::CallFunc::create([this](engine::Node* s) { FadeOutTextCallBack(s); }); };
+    auto page = [this](int p) { return call([this, p]() { SetupEndDesc(p); }); };
+
+    pictures[0]->runAction(engine::Sequence::create({engine::DelayTime::create(0.3f), engine::FadeIn::create(kFade),
+                                                     page(0), engine::DelayTime::create(6.0f), fadeText(),
+                                                     engine::FadeOut::create(kFade)}));
+
+    pictures[1]->runAction(engine::RepeatForever::create(engine::Animate::create(loop)));
+    pictures[1]->runAction(engine::Sequence::create({engine::DelayTime::create(9.6f), engine::FadeIn::create(kFade),
+                                                     page(1), engine::DelayTime::create(6.0f), fadeText(),
+                                                     engine::FadeOut::create(0.f)}));
+
+    pictures[2]->runAction(engine::Sequence::create(
+        {engine::DelayTime::create(17.1f), engine::FadeIn::create(0.f), engine::Animate::create(run), page(2),
+         engine::DelayTime::create(3.0f), fadeText(), engine::FadeOut::create(kFade),
+         engine::CallFunc::create([this](engine::Node* sender) { SkipBtnCallback(sender, false); })}));
+
+    createTxtLabel2();
+    for (int i = 0; i < kLines; ++i) lineLabels[i]->setString(storyLines[i]);
+    addSkipButton();
+}
+
+void EndingScene::showSecDlgCallBack(engine::Node* sender) {
+    (void)sender;
+    if (isSkipped) return;
+    delete postGameDialog;
+    postGameDialog = new CommonDialog();
+    postGameDialog->Init();
+
+    engine::Node* content = engine::Node::create();
+    engine::Label* message = engine::Label::createWithTTF(
+        "勇者様！\nここからはいままでのボスが強敵\nになって更にレアボスが4体出てきますよ！\n"
+        "全てのレアボスを倒して、\nもう一度ダークロードを倒しましょう！",
+        Game::getInstance()->fontName, 24, engine::Size::ZERO, engine::TextHAlignment::LEFT,
+        engine::TextVAlignment::TOP);
+    message->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    message->setPosition(-70, 0);
+    content->addChild(message, 1);
+    engine::Sprite* assistant = engine::Sprite::create("UI/assistant/assistant03.png");
+    assistant->setAnchorPoint(engine::Vec2(1, 0));
+    assistant->setPosition(276.5f, -99);
+    content->addChild(assistant, 1);
+
+    addChild(postGameDialog->rootNode, 100);
+    postGameDialog->show(true, content);
+    postGameDialog->setCloseCallBack(
+        engine::CallFunc::create([this](engine::Node* s) { dlgCloseBtnCallback(s); }));
+}
+
+void EndingScene::dlgCloseBtnCallback(engine::Node* sender) { SkipBtnCallback(sender, false); }
+
+void EndingScene::SkipBtnCallback(engine::Node* sender, bool withSound) {
+    (void)sender;
+    if (isSkipped) return;
+    if (withSound) AudioManager::getInstance()->playSfx(kSkipSound, false);
+    isSkipped = true;
+    gotoMain();
+}
 
 void EndingScene::gotoMain() {
     if (isClosed) return;
     isClosed = true;
-    engine::Director::instance().popScene();
+    AudioManager::getInstance()->stopBgm();
+    removeAllChildrenWithCleanup(true);
+    for (auto& p : pictures) p = nullptr;
+    for (auto& l : lineLabels) l = nullptr;
+    TitleScene::playStageMusic();
+    if (TitleScene* main = TitleScene::getInstance()) main->isEndingShown = false;
+    // Only this scene is popped: never the main scene below it.
+    engine::Director& director = engine::Director::instance();
+    if (getScene() && getScene() == director.getRunningScene()) director.popScene();
 }

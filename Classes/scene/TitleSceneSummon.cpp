@@ -13,6 +13,7 @@
 #include "battle/MainLayer.h"
 #include "core/AchManager.h"
 #include "core/Game.h"
+#include "core/StringFormat.h"
 #include "engine/Actions.h"
 #include "engine/Log.h"
 #include "engine/Menu.h"
@@ -22,15 +23,9 @@
 
 namespace {
 
-std::string fmt2(const char* pattern, int a, int b) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, pattern, a, b);
-    return buf;
-}
-
 engine::Animation* summonFrames(int kind, int from, int to, float delay) {
     std::vector<std::string> paths;
-    for (int i = from; i <= to; ++i) paths.push_back(fmt2("summon/summon_0%d_0%d.png", kind, i));
+    for (int i = from; i <= to; ++i) paths.push_back(strFormat("summon/summon_0%d_0%d.png", kind, i));
     engine::Animation* a = engine::Animation::create(paths, delay);
     a->setRestoreOriginalFrame(false);
     return a;
@@ -71,7 +66,7 @@ void TitleScene::createSummonSp() {
     const int kind = MainLayer::currentSummonKind();
     const float cx = Game::SCREEN_CENTER.x;
 
-    engine::Sprite* spirit = engine::Sprite::create(fmt2("summon/summon_0%d_0%d.png", kind, 1));
+    engine::Sprite* spirit = engine::Sprite::create(strFormat("summon/summon_0%d_0%d.png", kind, 1));
     spirit->setPosition(cx, 407);
     addChild(spirit, 10);
 
@@ -127,7 +122,7 @@ void TitleScene::SummonDragon() {
     backdrop->runAction(engine::Sequence::create(
         {engine::FadeIn::create(0.3f), wait(0.2f), engine::FadeTo::create(2.3f, 128)}));
 
-    engine::Sprite* spirit = engine::Sprite::create(fmt2("summon/summon_0%d_0%d.png", 6, 1));
+    engine::Sprite* spirit = engine::Sprite::create(strFormat("summon/summon_0%d_0%d.png", 6, 1));
     spirit->setAnchorPoint(engine::Vec2(0.5f, 0.f));
     spirit->setPosition(cx, -100);
     summonLayer->addChild(spirit, 5);

@@ -42,7 +42,7 @@ TEST(CrystalSummon, SpendsThirtyCrystalsAndStoresTheRestAtOnce) {
         EXPECT_EQ(DataManager::getInstance()->loadData("KEY_STONE", -1, true), c.left);
         EXPECT_EQ(game.isSpecialSummon, c.summons);
         EXPECT_EQ(game.isTouchLocked, c.summons);
-        EXPECT_EQ(dialog->isShown, !c.summons);
+        EXPECT_EQ(dialog->isShowing, !c.summons);
         Game::_instance = nullptr;
     }
     enginetest::resetEngine();
