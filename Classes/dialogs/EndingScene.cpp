@@ -1,6 +1,8 @@
 #include "dialogs/EndingScene.h"
 
 #include <cstdio>
+#include <functional>
+#include <new>
 #include <vector>
 
 #include "GameEngine/AdsManager.h"
@@ -246,7 +248,8 @@ void EndingScene::showSecDlgCallBack(engine::Node* sender) {
     (void)sender;
     if (isSkipped) return;
     delete postGameDialog;
-    postGameDialog = new CommonDialog();
+    postGameDialog = new (std::nothrow) CommonDialog();
+    if (!postGameDialog) return;
     postGameDialog->Init();
 
     engine::Node* content = engine::Node::create();

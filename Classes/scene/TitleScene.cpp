@@ -1003,26 +1003,7 @@ void TitleScene::TutorialProcess() {
     }
 }
 
-// --- offline catch-up and the special unit's timer (kept minimal) ----------------------------------------------
-
-void TitleScene::checkSaveProcress() {}
-
-void TitleScene::spUnitInit() {
-    spUnitNode = engine::Node::create();
-    addChild(spUnitNode, 503);
-    spUnitNode->setVisible(false);
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", Game::getInstance()->spUnitCharges);
-    spUnitChargeLabel = engine::Label::createWithTTF(text, Game::getInstance()->fontName, 20);
-    spUnitNode->addChild(spUnitChargeLabel);
-    spUnitTimerLabel = engine::Label::createWithTTF("00:00", Game::getInstance()->fontName, 20);
-    spUnitNode->addChild(spUnitTimerLabel);
-    spUnitprocess();
-}
-
-void TitleScene::spUnitprocess() {}
-void TitleScene::unitTimeCourtCallback(engine::Node*) {}
-void TitleScene::spUnitBtnCallBack(engine::Node*) {}
+// The offline catch-up and the special unit's charges are in TitleSceneCatchUp.cpp.
 
 // --- login bonus, prompts, video, sharing and ranking (kept minimal) --------------------------------------------
 

@@ -1,0 +1,92 @@
+// The battle screen with the crystal dialog in reach: a settable wall clock for the video
+// wait, a bridge whose rewarded video is ready or not on demand, and every sound recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "GameEngine/AdsManager.h"
+#include "GameEngine/AudioManager.h"
+#include "GameEngine/CommonDialog.h"
+#include "GameEngine/CommonFunction.h"
+#include "battle/base_fixture.h"
+#include "dialogs/CrystalDialog.h"
+#include "engine/Label.h"
+#include "engine/Menu.h"
+#include "engine/Sprite.h"
+#include "engine/Time.h"
+
+class VideoBridge : public CommonFunction {
+public:
+    bool ready = false;
+    void setAdsVideoCallback(Callback, Callback, Callback, Callback) override {}
+    bool isAdfurikunVideoReady() override { return ready; }
+    bool isSmaadVideoReady() override { return false; }
+    void showAdfurikunVideo() override {}
+    void showSmaadVideo() override {}
+};
+
+class CrystalFixture : public BaseFixture {
+protected:
+    static constexpr int64_t kLaunch = 1800000000;
+
+    void SetUp() override {
+        BaseFixture::SetUp();
+        now_ = kLaunch;
+        engine::setClockForTesting([this] { return now_; });
+        CommonFunction::setInstanceForTesting(&bridge_);
+        AdsManager::resetForTesting();
+    }
+
+    void TearDown() override {
+        BaseFixture::TearDown();
+        AdsManager::resetForTesting();
+        CommonFunction::setInstanceForTesting(nullptr);
+        engine::setClockForTesting(nullptr);
+    }
+
+    CrystalDialog* dialog() const { return screen()->crystalDialog; }
+    AdsManager* ads() const { return AdsManager::getInstance(); }
+
+    // Opens the dialog as the main base's crystal button does.
+    void open(int stone) {
+        game()->stone = stone;
+        screen()->ShowCrystalDialog();
+        ASSERT_TRUE(dialog()->isShowing);
+    }
+
+    // Past the 0.3 s scale of an opening or closing.
+    void settle() { stepSeconds(0.35); }
+
+    // The receive button of the reward popup.
+    engine::MenuItem* receiveButton() const {
+        for (engine::Node* n : dialog()->rewardContentNode->getChildren())
+            if (auto* menu = dynamic_cast<engine::Menu*>(n))
+                return static_cast<engine::MenuItem*>(menu->getChildren().front());
+        return nullptr;
+    }
+
+    bool rewardPopupUp() const {
+        CommonDialog* r = dialog()->rewardDialog;
+        return r && r->rootNode->isVisible() && !r->isClosing();
+    }
+
+    int musicStarts(const std::string& path) const {
+        int n = 0;
+        for (const engine::AudioEvent& e : audio_->events)
+            if (e.op == "playMusic" && e.path == path) ++n;
+        return n;
+    }
+
+    // A video from the dialog's button to its end, through the ad manager's callbacks.
+    void watchVideo(bool toTheEnd) {
+        dialog()->videoButton->activate();
+        AdsManager::onAdsVideoStarted();
+        if (toTheEnd) AdsManager::onAdsVideoReward();
+        AdsManager::onAdsVideoClosed();
+    }
+
+    int64_t now_ = kLaunch;
+    VideoBridge bridge_;
+};
