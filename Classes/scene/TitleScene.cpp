@@ -1007,12 +1007,7 @@ void TitleScene::TutorialProcess() {
 
 // --- login bonus, prompts, video, sharing and ranking (kept minimal) --------------------------------------------
 
-void TitleScene::CheckDailyReward() {}
-void TitleScene::ShowDailyReward() {}
-void TitleScene::initAppiraterDialog() {}
-void TitleScene::showAppiraterDialog() {}
-void TitleScene::ShowReviewDialog() {}
-void TitleScene::HideReviewDialog() { reviewDialogNode = nullptr; }
+// The login bonus and the rating prompts are in TitleSceneBonus.cpp.
 void TitleScene::SetupMovieBtn() {
     AdsManager::getInstance()->setAdsVideoListener(this);
     Game::getInstance()->setClickListener(this);

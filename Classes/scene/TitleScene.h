@@ -110,7 +110,7 @@ public:
     static const char* powerGlyphsFor(int morale);
     static const char* perSecondSignFor(int morale);
 
-    // --- offline catch-up and the special unit's timer (kept minimal) ---------------
+    // --- offline catch-up and the special unit's timer (TitleSceneCatchUp.cpp) -------
     void checkSaveProcress();
     void spUnitInit();
     void spUnitprocess();
@@ -131,6 +131,17 @@ public:
     void showAppiraterDialog();
     void ShowReviewDialog();
     void HideReviewDialog();
+    // Login bonus and rating prompts (TitleSceneBonus.cpp).
+    void btnDailyReward(engine::Node* sender, int day);
+    void btnHideDailyRewardCallBack(engine::Node* sender);
+    void btnReviewCloseCallBack(engine::Node* sender);
+    void btnReviewCallBlack(engine::Node* sender);
+    void rateItBtnCallback(engine::Node* sender);
+    void cancelRateBtnCallback(engine::Node* sender);
+    // The new-day rule of the login bonus: given the last granted day and today (years since
+    // 1900, day of the year from 0), moves the ten day states on and tells whether today is a
+    // new day.
+    static bool advanceDailyReward(int32_t states[10], int savedYear, int savedDay, int year, int day);
     void SetupMovieBtn();
     void resetMovieListener();
     void SetupKvnAds();
@@ -200,6 +211,8 @@ public:
     CrystalDialog* crystalDialog = nullptr;
     engine::Node* dailyRewardNode = nullptr;
     engine::Node* reviewDialogNode = nullptr;
+    engine::Node* rateUsLayer = nullptr;
+    engine::Node* rateUsWindow = nullptr;
     engine::Sprite* newBadge = nullptr;
     engine::MenuItemImage* recordButton = nullptr;
     engine::MenuItemImage* screenshotButton = nullptr;

@@ -74,7 +74,8 @@ TEST(CatchUpRules, MoraleOnReturnFallsFasterAboveOneHundred) {
         {120, 1800, 110},
         {100, 3600, 90},
         {60, 7200, 50},     // would be 40: never below 50
-        {150, 27000, 75},
+        {150, 18000, 75},
+        {150, 27000, 50},
         {150, 27001, 50},
         {80, 27001, 50},
         {150, catchup::kMaxAway, 50},

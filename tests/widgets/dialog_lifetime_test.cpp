@@ -112,7 +112,7 @@ TEST_F(DialogLifetime, CountersAtTheirTopStayThere) {
     dm->saveData("CASINO_SPECIAL_SUMMON_COURT", INT_MAX, true);
     dm->saveData("INTERSTITIAL_COUNT", INT_MAX, true);
     consinoDialog casino;
-    casino.resultCallback(false);
+    casino.storeResult(0);  // a win
     EXPECT_EQ(dm->loadData("CASINO_SPECIAL_SUMMON_COURT", 0, true), INT_MAX);
     EXPECT_FLOAT_EQ(dm->loadData("CASINO_SHOW_COURT", 0.f, true), 5400.f);
     RecordDialog book;
