@@ -40,11 +40,17 @@ engine::MenuItem* itemWithPicture(engine::Node* root, const std::string& picture
     return nullptr;
 }
 
-void press(engine::MenuItem* item) {
+engine::Vec2 centreOf(engine::MenuItem* item) {
     const engine::Rect r = item->rect();
-    engine::Director::instance().touchBegan(1, engine::Vec2(r.getMidX(), r.getMidY()));
-    engine::Director::instance().touchEnded(1, engine::Vec2(r.getMidX(), r.getMidY()));
+    return engine::Vec2(r.getMidX(), r.getMidY());
 }
+
+void tapAt(const engine::Vec2& p) {
+    engine::Director::instance().touchBegan(1, p);
+    engine::Director::instance().touchEnded(1, p);
+}
+
+void press(engine::MenuItem* item) { tapAt(centreOf(item)); }
 
 }  // namespace
 
@@ -220,7 +226,8 @@ TEST_F(Ending, SkipLeavesOnceWithOneClick) {
         }
         engine::MenuItem* skip = itemWithPicture(e, "UI/btn_skip.png");
         ASSERT_NE(skip, nullptr);
-        for (int t = 0; t < c.taps; ++t) press(skip);
+        const engine::Vec2 at = centreOf(skip);  // the first tap takes the button away
+        for (int t = 0; t < c.taps; ++t) tapAt(at);
         step(1);
         EXPECT_EQ(count("playEffect", kClick), 1);
         expectBackOnTheBattle();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "GameEngine/AudioManager.h"
@@ -97,10 +98,14 @@ protected:
 
     bool played() { return DataManager::getInstance()->loadData("OPENING_PLAYED", false, true); }
 
-    void tapItem(engine::MenuItem* item) {
+    static engine::Vec2 centreOf(engine::MenuItem* item) {
         const engine::Rect r = item->rect();
-        engine::Director::instance().touchBegan(1, engine::Vec2(r.getMidX(), r.getMidY()));
-        engine::Director::instance().touchEnded(1, engine::Vec2(r.getMidX(), r.getMidY()));
+        return engine::Vec2(r.getMidX(), r.getMidY());
+    }
+
+    static void tapAt(const engine::Vec2& p) {
+        engine::Director::instance().touchBegan(1, p);
+        engine::Director::instance().touchEnded(1, p);
     }
 
     engine::RecordingAudioBackend* audio = nullptr;
@@ -169,6 +174,8 @@ struct SkipCase {
     int taps;
 };
 
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.taps << " tap(s) at " << c.at; }
+
 class OpeningSkip : public OpeningStory, public ::testing::WithParamInterface<SkipCase> {};
 
 TEST_P(OpeningSkip, EndsTheStoryOnceWithOneClick) {
@@ -191,7 +198,8 @@ TEST_P(OpeningSkip, EndsTheStoryOnceWithOneClick) {
     ASSERT_EQ(runningLayer<OpeningScene>(), opening);
     engine::MenuItem* skip = itemWithPicture(opening, "UI/btn_skip.png");
     ASSERT_NE(skip, nullptr);
-    for (int t = 0; t < c.taps; ++t) tapItem(skip);
+    const engine::Vec2 at = centreOf(skip);  // the first tap takes the button away
+    for (int t = 0; t < c.taps; ++t) tapAt(at);
     EXPECT_TRUE(stoppedAfterOpeningMusic());
     step(1);
     EXPECT_NE(runningLayer<TitleScene>(), nullptr);

@@ -186,31 +186,41 @@ TEST_F(TutorialRoad, ANewPlayerWalksThroughTheWholeTutorial) {
 // A launch resumes at the last stored status: an opening step is shown again once the loading
 // screen has gone; a waiting step is not performed again (no second gift at 9) and its wait goes
 // on, by the game's own clock where no player is needed.
-TEST_F(TutorialRoad, ALaunchResumesAtTheStoredStatus) {
-    struct Case {
-        int stored;
-        int page;  // the page open after the loading screen; -1 none
-    };
-    const Case cases[] = {{0, 0},   {3, 4},   {4, 4},   {7, -1},  {8, 8},   {9, -1},
-                          {10, 10}, {12, 13}, {13, 13}, {14, -1}, {15, 15}, {16, -1}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
-        SavedGame s;
-        s.tutorialStatus = c.stored;
-        s.heroes = {{1, 1}};
-        start(s);
-        stepSeconds(5.0);
-        EXPECT_FALSE(overlay()->isShown) << "nothing shows under the loading screen";
-        stepSeconds(3.0);
-        EXPECT_EQ(overlay()->isShown, c.page >= 0);
-        EXPECT_EQ(overlay()->step, c.page);
-        if (c.page < 0) {
-            EXPECT_EQ(game()->tutorialStatus, c.stored);
-        }
-        TearDown();
-        SetUp();
+namespace {
+
+struct ResumeCase {
+    int stored;
+    int page;  // the page open after the loading screen; -1 none
+};
+
+class TutorialResume : public TutorialRoad, public ::testing::WithParamInterface<ResumeCase> {};
+
+}  // namespace
+
+TEST_P(TutorialResume, ALaunchResumesAtTheStoredStatus) {
+    const ResumeCase& c = GetParam();
+    SavedGame s;
+    s.tutorialStatus = c.stored;
+    s.heroes = {{1, 1}};
+    start(s);
+    stepSeconds(5.0);
+    EXPECT_FALSE(overlay()->isShown) << "nothing shows under the loading screen";
+    stepSeconds(3.0);
+    EXPECT_EQ(overlay()->isShown, c.page >= 0);
+    EXPECT_EQ(overlay()->step, c.page);
+    if (c.page < 0) {
+        EXPECT_EQ(game()->tutorialStatus, c.stored);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stored, TutorialResume,
+                         ::testing::Values(ResumeCase{0, 0}, ResumeCase{3, 4}, ResumeCase{4, 4}, ResumeCase{7, -1},
+                                           ResumeCase{8, 8}, ResumeCase{9, -1}, ResumeCase{10, 10},
+                                           ResumeCase{12, 13}, ResumeCase{13, 13}, ResumeCase{14, -1},
+                                           ResumeCase{15, 15}, ResumeCase{16, -1}),
+                         [](const ::testing::TestParamInfo<ResumeCase>& i) {
+                             return "status" + std::to_string(i.param.stored);
+                         });
 
 // Leaving during the last pages stores nothing after 16: the next launch waits for the tapped
 // fireball again, and the battlefield throws it.

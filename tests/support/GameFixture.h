@@ -38,6 +38,9 @@ struct SavedGame {
     std::optional<int64_t> bossHp;          // tenths, for the saved boss level
     std::vector<std::pair<int, int>> heroes;  // (job floor 1..9, heroes hired)
     bool firstStart = false;
+    // Unless a test wants the login bonus, its popup would cover the screen at every entry
+    // after the tutorial; a granted day far ahead keeps it closed whatever the clock says.
+    bool dailyBonusDue = false;
 
     // A game well past the tutorial.
     static SavedGame pastTutorial() {
@@ -74,6 +77,7 @@ protected:
         DataManager* store = DataManager::getInstance();
         store->saveData("MY_FIRST_START_GAME_FLAG", s.firstStart, true);
         if (s.tutorialStatus) store->saveData("DATA_SAVE_TUTORIAL_STATUS", *s.tutorialStatus, true);
+        if (!s.dailyBonusDue) store->saveData("KEY_SAVE_DATE", std::string("8099,365"), true);
         if (s.enabledLayers) store->saveData("DATA_SAVE_USER_ENABLED_LATER", *s.enabledLayers, true);
         if (s.bossLevel) store->saveData("DATA_SAVE_USER_AddBossLv", *s.bossLevel, true);
         if (s.morale) store->saveData("MY_MORALE_SPEED", *s.morale, true);

@@ -1,0 +1,132 @@
+// The record book over the running battle screen: a fixed clock in UTC, recorded sounds, a
+// bridge that counts interstitials, and taps on the book's own buttons.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "GameEngine/AdsManager.h"
+#include "GameEngine/AudioManager.h"
+#include "GameEngine/CommonFunction.h"
+#include "core/AchManager.h"
+#include "core/BattleRecManager.h"
+#include "dialogs/RecordDialog.h"
+#include "engine/Application.h"
+#include "engine/Audio.h"
+#include "engine/Menu.h"
+#include "engine/Sprite.h"
+#include "engine/Time.h"
+#include "support/GameFixture.h"
+
+class RecordBridge : public CommonFunction {
+public:
+    void setAdsVideoCallback(Callback, Callback, Callback, Callback) override {}
+    void showImobileInterstitial() override { ++interstitials; }
+    int interstitials = 0;
+};
+
+class RecordFixture : public GameFixture {
+protected:
+    // 2015/03/07 09:05:00 UTC.
+    static constexpr int64_t kFirstStart = 1425719100;
+    static constexpr int64_t kNow = kFirstStart + 450305;
+
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        GameFixture::SetUp();
+        CommonFunction::setInstanceForTesting(&bridge);
+        // Japanese devices show the book's interstitial through the bridge.
+        engine::Application::instance().setCurrentLanguage(engine::LanguageType::JAPANESE);
+        engine::setClockForTesting([this] { return now; });
+        auto rec = std::make_unique<engine::RecordingAudioBackend>();
+        audio = rec.get();
+        engine::Audio::instance().setBackend(std::move(rec));
+    }
+
+    void TearDown() override {
+        GameFixture::TearDown();
+        engine::Audio::instance().setBackend(engine::createSilentAudioBackend());
+        engine::setClockForTesting(nullptr);
+        engine::Application::instance().setCurrentLanguage(engine::LanguageType::ENGLISH);
+        CommonFunction::setInstanceForTesting(nullptr);
+        AdsManager::resetForTesting();
+        unsetenv("TZ");
+        tzset();
+    }
+
+    // The battle screen past the tutorial and its loading screen.
+    RecordDialog* startBattle() {
+        start(SavedGame::pastTutorial());
+        skipLoading();
+        game()->firstStartTime = kFirstStart;
+        audio->events.clear();
+        return book();
+    }
+
+    // Quits as a killed process does and starts again from the same data folder.
+    void restart() {
+        engine::Director::instance().reset();
+        Game::destroyInstance();
+        AdsManager::resetForTesting();
+        temp_->reopenSettings();
+        engine::Director& d = engine::Director::instance();
+        d.setRenderer(nullptr);
+        d.setFrameSize(engine::Size(640, 960));
+        d.setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
+        start();
+        skipLoading();
+    }
+
+    RecordDialog* book() const { return screen()->recordDialog; }
+
+    // Presses and releases at the centre of a menu item or button, then runs a frame.
+    void press(engine::Node* item) {
+        const engine::Rect r = item->getBoundingBox();
+        const engine::Vec2 centre = item->getParent()->convertToWorldSpace(engine::Vec2(r.getMidX(), r.getMidY()));
+        engine::Director::instance().touchBegan(1, centre);
+        engine::Director::instance().touchEnded(1, centre);
+        step(1);
+    }
+
+    // Opens the book with the main screen's record button.
+    void openWithRecordButton() {
+        press(screen()->recordButton);
+        stepSeconds(0.6);  // past the scale-in
+    }
+
+    void closeWithButton() {
+        press(closeButton());
+        stepSeconds(0.6);
+    }
+
+    engine::MenuItem* closeButton() const {
+        for (engine::Node* child : book()->menu->getChildren()) {
+            auto* item = dynamic_cast<engine::MenuItemImage*>(child);
+            if (item && picture(item) == "UI/btn_close.png") return item;
+        }
+        return nullptr;
+    }
+
+    static std::string picture(engine::MenuItemSprite* item) {
+        auto* s = dynamic_cast<engine::Sprite*>(item->getNormalImage());
+        return s && s->getTexture() ? s->getTexture()->getName() : "";
+    }
+
+    int played(const std::string& path) const {
+        int n = 0;
+        for (const auto& e : audio->events) n += e.op == "playEffect" && e.path == path;
+        return n;
+    }
+
+    // Marks a boss type defeated at a time, as a kill does.
+    static void defeat(int type, int64_t at) { BattleRecManager::getInstance()->AddRec(type, at); }
+
+    RecordBridge bridge;
+    engine::RecordingAudioBackend* audio = nullptr;
+    int64_t now = kNow;
+};
