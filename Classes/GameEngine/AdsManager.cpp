@@ -5,10 +5,26 @@
 
 #include "GameEngine/CommonFunction.h"
 #include "GameEngine/LocalizedString.h"
+#include "core/Game.h"
+#include "core/GameConfig.h"
 #include "engine/Application.h"
+#include "engine/Http.h"
+#include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
 #include "engine/Time.h"
+
+namespace {
+
+bool isJapanese() {
+    return engine::Application::instance().getCurrentLanguage() == engine::LanguageType::JAPANESE;
+}
+
+bool hasVideo(const std::string& location) { return location.find("Video") != std::string::npos; }
+
+int clampPercent(long long v) { return v < 0 ? 0 : (v > 100 ? 100 : static_cast<int>(v)); }
+
+}  // namespace
 
 AdsManager* AdsManager::instance_ = nullptr;
 
@@ -30,12 +46,61 @@ AdsManager::AdsManager() {
     CommonFunction::getInstance()->setAdsVideoCallback(nullptr, nullptr, nullptr, nullptr);
 }
 
+AdsManager::~AdsManager() {
+    // Only in tests: the kit must not call into a deleted listener.
+    if (engine::kit::BannerAds::getListener() == this) engine::kit::BannerAds::removeListener();
+    if (engine::kit::InterstitialAds::getListener() == this)
+        engine::kit::InterstitialAds::removeListener();
+}
+
 void AdsManager::initialize() {
     lastMovieTime = engine::nowSeconds();
     lastVideoTime = lastMovieTime;
-    // Devices outside Japan use the kit's interstitial and video network.
-    chartboostInited_ =
-        engine::Application::instance().getCurrentLanguage() != engine::LanguageType::JAPANESE;
+
+    const std::string server = GameConfig::instance().get(config::kAdServerAddress);
+    const std::string lang = Game::getLanguage();
+    const std::string package = CommonFunction::getInstance()->getPackageName();
+    const std::string moreAppUrl = server + "/app/apps2.php?l=" + lang + "&os=android&pn=" + package;
+    const std::string iconUrl = server + "/ad/android/house_top/?pn=" + package + "&l=" + lang;
+    engine::log("AdsManager: moreAppUrl %s", moreAppUrl.c_str());
+    engine::log("AdsManager: webViewIconUrl %s", iconUrl.c_str());
+
+    if (!isJapanese()) {
+        engine::log("AdsManager: init banner plug-in");
+        engine::kit::BannerAds::init();
+        engine::kit::BannerAds::setListener(this);
+        engine::log("AdsManager: init interstitial plug-in");
+        engine::kit::InterstitialAds::init();
+        engine::kit::InterstitialAds::setListener(this);
+        engine::kit::InterstitialAds::setAutoCacheAds(true);
+        engine::kit::InterstitialAds::cache("Rewarded-Video");
+        chartboostInited_ = true;
+    }
+}
+
+// --- banners ---------------------------------------------------------------------------
+
+AdsBanner* AdsManager::findBanner(const std::string& name) const {
+    for (const auto& b : banners_)
+        if (b->getName() == name) return b.get();
+    return nullptr;
+}
+
+std::vector<AdsManager::Banner> AdsManager::banners() const {
+    std::vector<Banner> out;
+    for (const auto& b : banners_) {
+        Banner copy;
+        copy.name = b->getName();
+        if (dynamic_cast<const AdsBannerAdmob*>(b.get()))
+            copy.network = "AdMob";
+        else if (dynamic_cast<const AdsBannerAdGeneration*>(b.get()))
+            copy.network = "AdGeneration";
+        else
+            copy.network = "Adstir";
+        copy.visible = b->isVisible();
+        out.push_back(copy);
+    }
+    return out;
 }
 
 void AdsManager::initBannerAdGeneration() { CommonFunction::getInstance()->initAdGenerationBanner(); }
@@ -44,33 +109,72 @@ void AdsManager::createBannerAdGeneration(const std::string& tag, const std::str
                                           float f1, float f2, float f3, float f4, float f5,
                                           float f6, float f7, float f8,
                                           const std::string& position) {
-    int id = std::atoi(tag.c_str());
-    CommonFunction::getInstance()->createAdGenerationBanner(id, spotId.c_str(), f1, f2, f3, f4, f5,
-                                                            f6, f7, f8, position);
-    Banner b;
-    b.name = tag;
-    b.network = "AdGeneration";
-    b.spotId = spotId;
-    b.position = position;
-    banners_.push_back(b);
+    banners_.push_back(std::make_unique<AdsBannerAdGeneration>(tag, spotId, f1, f2, f3, f4, f5, f6,
+                                                               f7, f8, position));
 }
 
 void AdsManager::createBannerAdmob(const std::string& adUnitName) {
-    Banner b;
-    b.name = adUnitName;
-    b.network = "AdMob";
-    banners_.push_back(b);
+    banners_.push_back(std::make_unique<AdsBannerAdmob>(adUnitName));
 }
 
-void AdsManager::createWebViewAds(int index, const std::string& pageUrl, const engine::Size& size,
-                                  const engine::Vec2& position) {
-    WebViewAd w;
-    w.id = index;
-    w.url = pageUrl;
-    w.size = size;
-    w.position = position;
-    webViews_.push_back(w);
+void AdsManager::initBannerAdstir(const std::string& id) {
+    CommonFunction::getInstance()->initAdstirBanner(id.c_str());
 }
+
+void AdsManager::createBannerAdstir(const std::string& name, float f1, float f2, float f3,
+                                    float f4, float f5, float f6, float f7, float f8,
+                                    const std::string& position) {
+    engine::log("AdsManager: createBannerAdstir %s", position.c_str());
+    banners_.push_back(
+        std::make_unique<AdsBannerAdstir>(name, f1, f2, f3, f4, f5, f6, f7, f8, position));
+}
+
+void AdsManager::showBanner() {
+    for (auto& b : banners_)
+        if (!b->isVisible()) b->show(true);
+}
+
+void AdsManager::showBanner(const std::string& name) {
+    AdsBanner* b = findBanner(name);
+    if (b && !b->isVisible()) b->show(true);
+}
+
+void AdsManager::hideBanner(const std::string& name) {
+    AdsBanner* b = findBanner(name);
+    if (b && b->isVisible()) b->hide(true);
+}
+
+void AdsManager::hideBanner() {
+    for (auto& b : banners_)
+        if (b->isVisible()) b->hide(true);
+}
+
+void AdsManager::adViewDidReceiveAd(const std::string& name) {
+    engine::log("AdsManager::adViewDidReceiveAd %s", name.c_str());
+    AdsBanner* b = findBanner(name);
+    if (b && b->isVisible()) engine::kit::BannerAds::show(name);
+}
+
+void AdsManager::adViewDidFailToReceiveAdWithError(const std::string& name, const std::string& error) {
+    engine::log("AdsManager::adViewDidFailToReceiveAdWithError %s %s", name.c_str(), error.c_str());
+    AdsBanner* b = findBanner(name);
+    if (b && b->isVisible()) b->hide(true);
+}
+
+void AdsManager::adViewWillPresentScreen(const std::string& name) {
+    engine::log("AdsManager::adViewWillPresentScreen %s", name.c_str());
+}
+void AdsManager::adViewDidDismissScreen(const std::string& name) {
+    engine::log("AdsManager::adViewDidDismissScreen %s", name.c_str());
+}
+void AdsManager::adViewWillDismissScreen(const std::string& name) {
+    engine::log("AdsManager::adViewWillDismissScreen %s", name.c_str());
+}
+void AdsManager::adViewWillLeaveApplication(const std::string& name) {
+    engine::log("AdsManager::adViewWillLeaveApplication %s", name.c_str());
+}
+
+// --- interstitials ---------------------------------------------------------------------
 
 void AdsManager::initInterstitialImobile(const std::string& publisherId,
                                          const std::string& mediaId, const std::string& spotId) {
@@ -79,11 +183,203 @@ void AdsManager::initInterstitialImobile(const std::string& publisherId,
     imobileInited_ = true;
 }
 
-void AdsManager::setVideoRatio(const std::string& url) { videoRatioUrl_ = url; }
+void AdsManager::showInterstitialImobile() {
+    if (!imobileInited_) {
+        engine::log("AdsManager: showInterstitialImobile return [NotInited]");
+        return;
+    }
+    CommonFunction::getInstance()->showImobileInterstitial();
+}
+
+bool AdsManager::isInterstitialImobileShowing() {
+    return imobileInited_ && CommonFunction::getInstance()->isImobileInterstitialShowing();
+}
+
+void AdsManager::showChartboost(const std::string& location) {
+    if (!chartboostInited_) {
+        engine::log("AdsManager: showChartboost return [NotInited]");
+        return;
+    }
+    // One count for interstitials and videos: only every third request shows.
+    ++chartboostShowCount;
+    if (chartboostShowCount % 3 != 0) return;
+    engine::log("AdsManager: showChartboost %s", location.c_str());
+    engine::kit::InterstitialAds::show(location);
+}
+
+bool AdsManager::isChartboostAvailable(const std::string& location) {
+    return chartboostInited_ && engine::kit::InterstitialAds::isAvailable(location);
+}
+
+bool AdsManager::isChartboostVisible() {
+    return chartboostInited_ && engine::kit::InterstitialAds::isAnyViewVisible();
+}
+
+void AdsManager::hideChartboost() {
+    if (chartboostInited_) engine::kit::InterstitialAds::closeImpression();
+}
+
+void AdsManager::showInterstitial() {
+    if (isJapanese())
+        showInterstitialAdstir("2");
+    else
+        showChartboost("Static-Interstitial");
+}
+
+void AdsManager::initInterstitialAdstir(const std::string& id, const std::vector<int>& spots) {
+    CommonFunction::getInstance()->initAdstirInterstitial(id.c_str(), spots);
+    adstirInterstitialInited_ = true;
+}
+
+void AdsManager::createInterstitialAdstir(const std::string& number) {
+    CommonFunction::getInstance()->createAdstirInterstitial(AdsBannerAdGeneration::stoi(number));
+}
+
+void AdsManager::showInterstitialAdstir(const std::string& number) {
+    if (adstirInterstitialInited_)
+        CommonFunction::getInstance()->showAdstirInterstitial(AdsBannerAdGeneration::stoi(number));
+}
+
+void AdsManager::initInterstitialNend(const std::string& apiKey, const std::string& spotId) {
+    CommonFunction::getInstance()->initNendInterstitial(apiKey.c_str(), spotId.c_str());
+    nendInterstitialInited_ = true;
+}
+
+void AdsManager::showInterstitialNend() {
+    if (nendInterstitialInited_) CommonFunction::getInstance()->showNendInterstitial();
+}
+
+void AdsManager::initOtherAID(const std::string& id) { CommonFunction::getInstance()->initAID(id.c_str()); }
+
+void AdsManager::showOtherAID() { CommonFunction::getInstance()->showAIDDialog(); }
+
+void AdsManager::onChartboostCached(const std::string& location) {
+    engine::log("AdsManager::onChartboostCached %s", location.c_str());
+    if (hasVideo(location)) onAdsVideoReady();
+}
+bool AdsManager::onChartboostShouldDisplay(const std::string& location) {
+    engine::log("AdsManager::onChartboostShouldDisplay %s", location.c_str());
+    return true;
+}
+void AdsManager::onChartboostDisplay(const std::string& location) {
+    engine::log("AdsManager::onChartboostDisplay %s", location.c_str());
+    if (hasVideo(location)) onAdsVideoStarted();
+}
+void AdsManager::onChartboostDismiss(const std::string& location) {
+    engine::log("AdsManager::onChartboostDismiss %s", location.c_str());
+}
+void AdsManager::onChartboostClose(const std::string& location) {
+    engine::log("AdsManager::onChartboostClose %s", location.c_str());
+    if (hasVideo(location)) onAdsVideoClosed();
+}
+void AdsManager::onChartboostClick(const std::string& location) {
+    engine::log("AdsManager::onChartboostClick %s", location.c_str());
+}
+void AdsManager::onChartboostReward(const std::string& location, int reward) {
+    engine::log("AdsManager::onChartboostReward %s %d", location.c_str(), reward);
+    onAdsVideoReward();
+}
+void AdsManager::onChartboostFailedToLoad(const std::string& location, unsigned error) {
+    engine::log("AdsManager::onChartboostFailedToLoad %s %u", location.c_str(), error);
+}
+void AdsManager::onChartboostFailToRecordClick(const std::string& location, unsigned error) {
+    engine::log("AdsManager::onChartboostFailToRecordClick %s %u", location.c_str(), error);
+}
+void AdsManager::onChartboostConfirmation() { engine::log("AdsManager::onChartboostConfirmation"); }
+void AdsManager::onChartboostCompleteStore() { engine::log("AdsManager::onChartboostCompleteStore"); }
+
+// --- rewarded video --------------------------------------------------------------------
+
+void AdsManager::setVideoRatio(const std::string& url) {
+    videoRatioUrl_ = url;
+    engine::HttpRequest request;
+    request.method = engine::HttpRequest::Method::GET;
+    request.url = url;
+    request.tag = "VideoRatio";
+    request.callback = [](const engine::HttpResponse& response) {
+        // The manager outlives every request in the game; tests may have replaced it.
+        if (instance_) instance_->onVideoRatioHttpRequestCompleted(response);
+    };
+    engine::HttpClient::instance().send(std::move(request));
+}
+
+void AdsManager::onVideoRatioHttpRequestCompleted(const engine::HttpResponse& response) {
+    engine::log("HTTP GET Video ratio success!");
+    engine::log("HTTP GET Video ratio Status Code: %ld, tag = %s", response.statusCode,
+                response.tag.c_str());
+    if (response.statusCode != 200) {
+        engine::log("HTTP GET Video ratio response failed, error buffer: %s",
+                    response.errorText.c_str());
+        return;
+    }
+    const std::string body = response.bodyText();
+    engine::log("HTTP GET Video ratio json: %s", body.c_str());
+    const engine::JsonValue json = engine::JsonValue::parse(body);
+    if (!json.isObject()) return;
+    // Percentages: a value outside 0..100 from the server is held to the range.
+    adfurikunRatio = clampPercent(json.getInt("adfurikun", 50));
+    smaadRatio = clampPercent(json.getInt("smaad", 50));
+}
 
 void AdsManager::initVideoAdfurikun(const std::string& appId) {
     CommonFunction::getInstance()->initAdfurikunVideo(appId.c_str());
     adfurikunInited_ = true;
+}
+
+void AdsManager::initVideoSmaad(const std::string& zoneId, const std::string& userId) {
+    CommonFunction::getInstance()->initSmaadVideo(zoneId.c_str(), userId.c_str());
+    smaadInited_ = true;
+}
+
+bool AdsManager::isVideoAdfurikunReady() {
+    if (!adfurikunInited_) {
+        engine::log("AdsManager: isVideoAdfurikunReady return [NotInited]");
+        return false;
+    }
+    return CommonFunction::getInstance()->isAdfurikunVideoReady();
+}
+
+void AdsManager::showVideoAdfurikun() {
+    if (!adfurikunInited_) {
+        engine::log("AdsManager: showVideoAdfurikun return [NotInited]");
+        return;
+    }
+    CommonFunction::getInstance()->showAdfurikunVideo();
+}
+
+bool AdsManager::isVideoSmaadReady() {
+    return smaadInited_ && CommonFunction::getInstance()->isSmaadVideoReady();
+}
+
+void AdsManager::showVideoSmaad() {
+    if (!smaadInited_) {
+        engine::log("AdsManager: showVideoSmaad return [NotInited]");
+        return;
+    }
+    CommonFunction::getInstance()->showSmaadVideo();
+}
+
+bool AdsManager::isVideoReady() {
+    return isVideoAdfurikunReady() || isVideoSmaadReady() || isChartboostAvailable("Rewarded-Video");
+}
+
+void AdsManager::showVideo() {
+    if (!isJapanese()) {
+        showChartboost("Rewarded-Video");
+        return;
+    }
+    const int r = std::rand() % 100;
+    if (r < adfurikunRatio) {
+        if (isVideoAdfurikunReady())
+            showVideoAdfurikun();
+        else
+            showVideoSmaad();
+    } else {
+        if (isVideoSmaadReady())
+            showVideoSmaad();
+        else
+            showVideoAdfurikun();
+    }
 }
 
 void AdsManager::pause() {
@@ -99,39 +395,14 @@ void AdsManager::resume() {
     CommonFunction::getInstance()->resumeImobileInterstitial();
 }
 
-void AdsManager::showInterstitialImobile() {
-    if (!imobileInited_) {
-        engine::log("AdsManager: showInterstitialImobile return [NotInited]");
-        return;
-    }
-    CommonFunction::getInstance()->showImobileInterstitial();
-}
-
-void AdsManager::showChartboost(const std::string& location) {
-    if (!chartboostInited_) {
-        engine::log("AdsManager: showChartboost return [NotInited]");
-        return;
-    }
-    ++chartboostRequests_;
-    if (chartboostRequests_ % 3 == 0) engine::log("AdsManager: showChartboost %s", location.c_str());
-}
-
-void AdsManager::showBanner() {
-    for (auto& b : banners_) b.visible = true;
-}
-
-void AdsManager::showBanner(const std::string& name) {
-    for (auto& b : banners_) {
-        if (b.name == name) {
-            b.visible = true;
-            return;
-        }
-    }
-}
-
-void AdsManager::hideBanner(const std::string& name) {
-    for (auto& b : banners_)
-        if (b.name == name) b.visible = false;
+void AdsManager::createWebViewAds(int index, const std::string& pageUrl, const engine::Size& size,
+                                  const engine::Vec2& position) {
+    WebViewAd w;
+    w.id = index;
+    w.url = pageUrl;
+    w.size = size;
+    w.position = position;
+    webViews_.push_back(w);
 }
 
 void AdsManager::showWebViewAds(engine::Node* node) {
@@ -170,22 +441,31 @@ bool AdsManager::isOpenableLink(const std::string& url) {
     return http || https;
 }
 
-void AdsManager::setDialogAd(const std::string& message, const std::string& link) {
-    if (!isOpenableLink(link)) {
+
+void AdsManager::setHouseAds(const std::string& imageAddress, const std::string& link, int minutes) {
+    houseAdsFrequency = minutes;
+    houseAdsLink = link;
+    houseAdsImage = imageAddress;
+}
+
+void AdsManager::setDialogAds(const std::string& text, const std::string& link, int minutes) {
+    // The Java side opens the link as it stands: only web links are kept.
+    dialogAdsText = text;
+    dialogAdsLink = isOpenableLink(link) ? link : std::string();
+    dialogAdsFrequency = minutes;
+    if (dialogAdsLink.empty() && !link.empty())
         engine::log("AdsManager: dialog ad dropped, its link is not http or https");
-        dialogAdMessage_.clear();
-        dialogAdLink_.clear();
-        return;
-    }
-    dialogAdMessage_ = message;
-    dialogAdLink_ = link;
+    engine::log("haha AdsManager: setDialogAds %s, %s, %d", dialogAdsText.c_str(),
+                dialogAdsLink.c_str(), dialogAdsFrequency);
 }
 
 void AdsManager::showDialogAdsNow() {
-    if (!hasDialogAd()) return;
-    CommonFunction::getInstance()->showDialogAds(LocalizedString("NOTICE_TEXT", "ERROR"), dialogAdMessage_,
+    if (!hasDialogAds || dialogAdsFrequency <= 0) return;
+    engine::log("haha Show Dialog ?? %s ", dialogAdsText.c_str());
+    if (dialogAdsText.empty() || dialogAdsLink.empty()) return;
+    CommonFunction::getInstance()->showDialogAds(LocalizedString("NOTICE_TEXT", "ERROR"), dialogAdsText,
                                                  LocalizedString("CANCEL_TEXT", "Cancel"),
-                                                 LocalizedString("INSTALL_TEXT", "Install"), dialogAdLink_);
+                                                 LocalizedString("INSTALL_TEXT", "Install"), dialogAdsLink);
     engine::Settings::instance().setInt("DIALOG_ADS_LAST_TIME", static_cast<int>(engine::nowSeconds()));
 }
 
@@ -214,19 +494,4 @@ void AdsManager::onAdsVideoClosed() {
     if (instance_ && instance_->videoListener_) instance_->videoListener_->onAdsVideoClosed();
 }
 
-bool AdsManager::isVideoReady() {
-    CommonFunction* cf = CommonFunction::getInstance();
-    return cf->isAdfurikunVideoReady() || cf->isSmaadVideoReady();
-}
 
-void AdsManager::showVideo() {
-    CommonFunction* cf = CommonFunction::getInstance();
-    if (engine::Application::instance().getCurrentLanguage() == engine::LanguageType::JAPANESE) {
-        if (cf->isAdfurikunVideoReady())
-            cf->showAdfurikunVideo();
-        else if (cf->isSmaadVideoReady())
-            cf->showSmaadVideo();
-    } else {
-        engine::log("AdsManager: showVideo Rewarded-Video");
-    }
-}

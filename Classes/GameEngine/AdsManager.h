@@ -2,17 +2,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "GameEngine/AdsBanner.h"
 #include "core/Listeners.h"
+#include "engine/Plugins.h"
 #include "engine/Types.h"
 
 namespace engine {
 class Node;
+struct HttpResponse;
 }
 
-class AdsManager {
+class AdsManager : public engine::kit::BannerAdsListener, public engine::kit::InterstitialListener {
 public:
     static AdsManager* getInstance();
     // The singleton if it exists; never creates it.
@@ -35,11 +39,29 @@ public:
     bool isPaused() const { return paused_; }
 
     void showInterstitialImobile();
+    bool isInterstitialImobileShowing();
     void showChartboost(const std::string& location);
+    bool isChartboostAvailable(const std::string& location);
+    bool isChartboostVisible();
+    void hideChartboost();
+    void showInterstitial();
+
+    void initBannerAdstir(const std::string& id);
+    void createBannerAdstir(const std::string& name, float f1, float f2, float f3, float f4,
+                            float f5, float f6, float f7, float f8, const std::string& position);
+    void initInterstitialAdstir(const std::string& id, const std::vector<int>& spots);
+    void createInterstitialAdstir(const std::string& number);
+    void showInterstitialAdstir(const std::string& number);
+    void initInterstitialNend(const std::string& apiKey, const std::string& spotId);
+    void showInterstitialNend();
+    void initVideoSmaad(const std::string& zoneId, const std::string& userId);
+    void initOtherAID(const std::string& id);
+    void showOtherAID();
 
     void showBanner();
     void showBanner(const std::string& name);
     void hideBanner(const std::string& name);
+    void hideBanner();
 
     void showWebViewAds(engine::Node* node);
     void hideWebViewAds();
@@ -49,9 +71,17 @@ public:
     void showHouseAds(bool on);
     void update(float dt, engine::Node* layer);
     void showDialogAdsNow();
-    // The dialog ad the maker's ad server supplied (its login answer sets it).
-    void setDialogAd(const std::string& message, const std::string& link);
-    bool hasDialogAd() const { return !dialogAdLink_.empty(); }
+    // The ad server's house ad and dialog ad (its login answer sets them).
+    void setHouseAds(const std::string& imageAddress, const std::string& link, int minutes);
+    void setDialogAds(const std::string& text, const std::string& link, int minutes);
+    void setHasDialogAds(bool on) { hasDialogAds = on; }
+    bool getHasDialogAds() const { return hasDialogAds; }
+    const std::string& getDialogAdsText() const { return dialogAdsText; }
+    const std::string& getDialogAdsLink() const { return dialogAdsLink; }
+    int getDialogAdsFrequency() const { return dialogAdsFrequency; }
+    const std::string& getHouseAdsImage() const { return houseAdsImage; }
+    const std::string& getHouseAdsLink() const { return houseAdsLink; }
+    int getHouseAdsFrequency() const { return houseAdsFrequency; }
     // Links from the ad server open only with the http or https scheme.
     static bool isOpenableLink(const std::string& url);
 
@@ -63,13 +93,41 @@ public:
     static void onAdsVideoClosed();
     bool isVideoReady();
     void showVideo();
+    bool isVideoAdfurikunReady();
+    void showVideoAdfurikun();
+    bool isVideoSmaadReady();
+    void showVideoSmaad();
+    void onVideoRatioHttpRequestCompleted(const engine::HttpResponse& response);
+    int getAdfurikunRatio() const { return adfurikunRatio; }
+    int getSmaadRatio() const { return smaadRatio; }
+    int getChartboostShowCount() const { return chartboostShowCount; }
+
+    // The kit's banner listener.
+    void adViewDidReceiveAd(const std::string& name) override;
+    void adViewDidFailToReceiveAdWithError(const std::string& name, const std::string& error) override;
+    void adViewWillPresentScreen(const std::string& name) override;
+    void adViewDidDismissScreen(const std::string& name) override;
+    void adViewWillDismissScreen(const std::string& name) override;
+    void adViewWillLeaveApplication(const std::string& name) override;
+    // The kit's interstitial and video listener.
+    void onChartboostCached(const std::string& location) override;
+    bool onChartboostShouldDisplay(const std::string& location) override;
+    void onChartboostDisplay(const std::string& location) override;
+    void onChartboostDismiss(const std::string& location) override;
+    void onChartboostClose(const std::string& location) override;
+    void onChartboostClick(const std::string& location) override;
+    void onChartboostReward(const std::string& location, int reward) override;
+    void onChartboostFailedToLoad(const std::string& location, unsigned error) override;
+    void onChartboostFailToRecordClick(const std::string& location, unsigned error) override;
+    void onChartboostConfirmation() override;
+    void onChartboostCompleteStore() override;
 
     // Seconds since 1970 of the last rewarded video (the main screen's video clock).
     int64_t lastMovieTime = 0;
     // Seconds since 1970 of the last video closed in the crystal dialog (its own clock).
     int64_t lastVideoTime = 0;
 
-    // What the start-up set up (read by tests and by the ads themselves).
+    // A copy of one banner's state (read by tests and by the screens).
     struct Banner {
         std::string name;
         std::string network;  // "AdGeneration" or "AdMob"
@@ -84,10 +142,13 @@ public:
         engine::Vec2 position;
         bool visible = false;
     };
-    const std::vector<Banner>& banners() const { return banners_; }
+    std::vector<Banner> banners() const;
+    // The banner objects, in creation order.
+    const std::vector<std::unique_ptr<AdsBanner>>& bannerList() const { return banners_; }
     const std::vector<WebViewAd>& webViewAds() const { return webViews_; }
     bool isImobileInited() const { return imobileInited_; }
     bool isAdfurikunInited() const { return adfurikunInited_; }
+    bool isChartboostInited() const { return chartboostInited_; }
     const std::string& videoRatioUrl() const { return videoRatioUrl_; }
     bool isHouseAdsOn() const { return houseAdsOn_; }
 
@@ -96,19 +157,31 @@ public:
 
 private:
     AdsManager();
+    ~AdsManager() override;
     void initialize();
+    AdsBanner* findBanner(const std::string& name) const;
 
     static AdsManager* instance_;
-    AdsVideoListener* videoListener_ = nullptr;
-    std::vector<Banner> banners_;
-    std::vector<WebViewAd> webViews_;
+    int chartboostShowCount = 0;
     bool paused_ = false;
+    bool adstirInterstitialInited_ = false;
+    bool nendInterstitialInited_ = false;
     bool imobileInited_ = false;
     bool adfurikunInited_ = false;
+    bool smaadInited_ = false;
     bool chartboostInited_ = false;
-    int chartboostRequests_ = 0;
+    std::vector<WebViewAd> webViews_;
+    std::string houseAdsImage;
+    std::string houseAdsLink;
+    int houseAdsFrequency = 60;
     bool houseAdsOn_ = false;
+    bool hasDialogAds = false;
+    std::string dialogAdsText;
+    std::string dialogAdsLink;
+    int dialogAdsFrequency = 0;
+    std::vector<std::unique_ptr<AdsBanner>> banners_;
+    int adfurikunRatio = 50;
+    int smaadRatio = 50;
+    AdsVideoListener* videoListener_ = nullptr;
     std::string videoRatioUrl_;
-    std::string dialogAdMessage_;
-    std::string dialogAdLink_;
 };

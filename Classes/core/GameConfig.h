@@ -35,6 +35,7 @@ constexpr const char* kLeaderboardId = "leaderboard_id";
 constexpr const char* kShareLink = "share_link";
 constexpr const char* kStoreAppPage = "store_app_page";
 constexpr const char* kAdServerAddress = "ad_server_address";
+constexpr const char* kAdLoginAddress = "ad_login_address";   // scheme and host of the login
 constexpr const char* kAdServerUser = "ad_server_user";
 constexpr const char* kAdServerPassword = "ad_server_password";
 constexpr const char* kBannerSpotId = "adgen_banner_spot_id";

@@ -104,7 +104,8 @@ void RecordDialog::init() {
     initAchPage();
 
     const engine::Size base = recordBase->getContentSize();
-    auto item = [this](const std::string& normal, const std::string& selected, void (RecordDialog::*cb)(engine::Node*)) {
+    using Handler = void (RecordDialog::*)(engine::Node*);
+    auto item = [this](const std::string& normal, const std::string& selected, Handler cb) {
         return engine::MenuItemImage::create(normal, selected, [this, cb](engine::Node* s) { (this->*cb)(s); });
     };
 
@@ -118,7 +119,8 @@ void RecordDialog::init() {
     const std::string recordOn = Game::changeImageByLanguage("UI/btn_tab_record_on");
     recordTabButton = item(recordOn, recordOn, &RecordDialog::recordBtnCallback);
     const engine::Size rs = recordTabButton->getContentSize();
-    recordTabButton->setPosition(-base.width / 2.f + rs.width / 2.f + 5.f, base.height / 2.f + rs.height / 2.f - pageOffsetY);
+    recordTabButton->setPosition(-base.width / 2.f + rs.width / 2.f + 5.f,
+                                 base.height / 2.f + rs.height / 2.f - pageOffsetY);
 
     const std::string monsterOff = Game::changeImageByLanguage("UI/btn_tab_monster_off");
     monsterTabButton = item(monsterOff, monsterOff, &RecordDialog::monsterBatchBtnCallback);

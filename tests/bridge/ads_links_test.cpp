@@ -45,7 +45,8 @@ TEST(AdServerLinks, OnlyHttpAndHttpsLinksAreShown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);
         sink.shown.clear();
-        ads->setDialogAd("try it", c.link);
+        ads->setHasDialogAds(true);
+        ads->setDialogAds("try it", c.link, 30);
         ads->showDialogAdsNow();
         EXPECT_EQ(AdsManager::isOpenableLink(c.link), c.shown);
         EXPECT_EQ(sink.shown.size(), c.shown ? 1u : 0u);
@@ -73,7 +74,8 @@ TEST(AdServerLinks, TheDialogTextsFallBackKeyByKey) {
         SCOPED_TRACE(c.file);
         temp.addAsset("localized_en.json", c.file);
         LocalizedStringReset();
-        AdsManager::getInstance()->setDialogAd("try it", "https://ads.example/app");
+        AdsManager::getInstance()->setHasDialogAds(true);
+        AdsManager::getInstance()->setDialogAds("try it", "https://ads.example/app", 30);
         AdsManager::getInstance()->showDialogAdsNow();
         EXPECT_EQ(sink.buttons, c.buttons);
     }

@@ -114,7 +114,7 @@ TEST_F(Ads, BannersByName) {
     ads->showBanner();
     EXPECT_EQ(shown(), "111");
     ads->hideBanner("0");
-    EXPECT_EQ(shown(), "001") << "every banner of that name";
+    EXPECT_EQ(shown(), "011") << "only the first of that name";
 
     ads->createWebViewAds(0, "https://ads.example/native", engine::Size(114, 114), engine::Vec2(10, 10));
     EXPECT_FALSE(ads->isWebViewAdsShowing());

@@ -54,16 +54,6 @@ TEST_F(CrystalFixture, ARealTapOnTheCloseButtonClosesTheDialog) {
         if (auto* menu = dynamic_cast<engine::Menu*>(n); menu && menu->getLocalZOrder() == 4)
             close = menu->getChildren().front();
     ASSERT_NE(close, nullptr);
-    fprintf(stderr, "DBG daily=%d review=%d video=%d reward=%d casino=%d locked=%d pos=%f,%f\n", screen()->isDailyRewardShown, screen()->isReviewShown, screen()->isVideoDialogShown, screen()->isRewardDialogShown, screen()->isCasinoShown, game()->isTouchLocked, worldOf(close).x, worldOf(close).y);
-    std::function<void(engine::Node*, std::string)> walk = [&](engine::Node* n, std::string path) {
-        if (!n->isVisible()) return;
-        if (auto* it = dynamic_cast<engine::MenuItem*>(n)) {
-            if (it->isEnabled() && it->rect().containsPoint(worldOf(close))) fprintf(stderr, "HIT %s\n", path.c_str());
-        }
-        if (auto* l = dynamic_cast<engine::Layer*>(n)) { (void)l; }
-        for (engine::Node* c : n->getChildren()) walk(c, path + "/" + std::to_string(c->getLocalZOrder()) + typeid(*c).name());
-    };
-    walk(screen(), "");
     tap(worldOf(close));
     settle();
     EXPECT_FALSE(dialog()->isShowing);

@@ -38,8 +38,8 @@ TEST_F(RecordBook, TheRecordButtonOpensTheBookAndTheCloseButtonClosesItAfterTheS
     EXPECT_FALSE(b->achPage->isVisible());
 
     // Two taps on the close button within the scale-out close it once.
-    press(closeButton());
-    press(closeButton());
+    tapItem(closeButton());
+    tapItem(closeButton());
     EXPECT_TRUE(b->rootNode->isVisible()) << "still scaling out";
     stepSeconds(0.6);
     EXPECT_FALSE(b->rootNode->isVisible());
@@ -113,7 +113,7 @@ TEST_F(RecordBook, TabsShowOnePageAndTheShareButtonFollowsTheMonsterBooksBoss) {
     // the record tab, until the record tab is tapped.
     openWithRecordButton();
     EXPECT_FALSE(b->shareButton->isVisible());
-    press(b->recordTabButton);
+    tapItem(b->recordTabButton);
     EXPECT_TRUE(b->shareButton->isVisible());
     EXPECT_EQ(picture(b->recordTabButton), "UI/btn_tab_record_on.png");
 
@@ -136,7 +136,7 @@ TEST_F(RecordBook, TabsShowOnePageAndTheShareButtonFollowsTheMonsterBooksBoss) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
-        press(b->*s.tab);
+        tapItem(b->*s.tab);
         EXPECT_EQ(b->recordPage->isVisible(), s.record);
         EXPECT_EQ(b->monsterPage->isVisible(), s.monster);
         EXPECT_EQ(b->achPage->isVisible(), s.ach);
@@ -148,7 +148,7 @@ TEST_F(RecordBook, TabsShowOnePageAndTheShareButtonFollowsTheMonsterBooksBoss) {
 
     // Closed on the achievements tab, the book reopens there; the opening's refresh shows the
     // share button when the monster book's boss has been defeated.
-    press(b->achTabButton);
+    tapItem(b->achTabButton);
     closeWithButton();
     defeat(1, kNow - 100);
     openWithRecordButton();
@@ -167,7 +167,7 @@ TEST_F(RecordBook, TheNewBadgeShowsForANewUnlockedAchievementUntilTheTabIsOpened
     ach->UnlockAch(3);
     openWithRecordButton();
     EXPECT_TRUE(b->newBadge->isVisible());
-    press(b->achTabButton);
+    tapItem(b->achTabButton);
     EXPECT_FALSE(b->newBadge->isVisible());
     EXPECT_FALSE(ach->isAnyNewAch());
     closeWithButton();
@@ -201,7 +201,7 @@ TEST_F(RecordBook, TheRecordRowsShowTheGameAndTheStoredCounts) {
     dm->saveData("TOTAL_KILL_ENEMY_COURT", std::string("998"), true);
     dm->saveData("TOTAL_AUTO_DEFEMSE_MISSILES_COURT", std::string("3"), true);
     b->show();
-    step(1);  // the main screen refreshes the open book every frame
+    b->updateRecordData();  // as each frame does; the battle itself is not stepped here
 
     const char* expected[RecordDialog::kRecordRows] = {
         "1,234", "12,345,678", "7", "42", "1,000", "0", "1,001", "125:05:05", "2015/03/07 09:05",

@@ -93,6 +93,13 @@ protected:
         step(1);
     }
 
+    // The book's shell buttons overlap where pictures are missing (every picture is a
+    // placeholder of the same size), so they are fired as their menu fires them.
+    void tapItem(engine::MenuItem* item) {
+        item->activate();
+        step(1);
+    }
+
     // Opens the book with the main screen's record button.
     void openWithRecordButton() {
         press(screen()->recordButton);
@@ -100,7 +107,7 @@ protected:
     }
 
     void closeWithButton() {
-        press(closeButton());
+        tapItem(closeButton());
         stepSeconds(0.6);
     }
 

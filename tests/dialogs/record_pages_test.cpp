@@ -2,6 +2,7 @@
 // never defeated) and its achievements page (receive buttons that pay each reward once).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "GameEngine/PagedScrollView.h"
@@ -110,7 +111,7 @@ TEST_F(RecordPages, TheMonsterTabRefreshesTheSameBossWithItsArrowsOnTheBook) {
     RecordDialog* b = startBattle();
     defeat(3, kNow - 10);
     openWithRecordButton();
-    press(b->monsterTabButton);
+    tapItem(b->monsterTabButton);
     EXPECT_EQ(b->getShowingBossType(), 1);
     // The arrows are real buttons on the page.
     engine::Menu* arrows = nullptr;
@@ -157,7 +158,7 @@ TEST_F(RecordPages, CollectingARewardPaysOnceSavesAtOnceAndSurvivesARestart) {
     AchManager::getInstance()->UnlockAch(11);
     game()->stone = 7;
     b->show();
-    press(b->achTabButton);
+    tapItem(b->achTabButton);
     stepSeconds(0.6);
     audio->events.clear();
 

@@ -252,8 +252,8 @@ TEST_F(VictoryScreen, StageMusicComesBackOnceAfterTheTuneOrAtTheClose) {
     }
 }
 
-// Closing by level and records: ending A after the tenth boss, ending B once after the last
-// dark lord, otherwise back to the battle.
+// Closing by level and records: the review prompt after the second boss, ending A after the
+// tenth, ending B once after the last dark lord, otherwise back to the battle.
 TEST_F(VictoryScreen, ClosingLeadsIntoTheEndingOfItsLevel) {
     struct Case {
         const char* name;
@@ -286,6 +286,7 @@ TEST_F(VictoryScreen, ClosingLeadsIntoTheEndingOfItsLevel) {
         engine::Director& d = engine::Director::instance();
         EXPECT_EQ(d.getSceneCount(), c.ending ? 2u : 1u);
         EXPECT_EQ(runningLayer<EndingScene>() != nullptr, c.ending);
+        EXPECT_EQ(screen()->isReviewShown, c.level == 3);
         for (int a : {9, 11}) EXPECT_EQ(AchManager::getInstance()->isAchUnlock(a), a == c.achievement) << a;
         EXPECT_EQ(game()->isTrueEnding, c.trueEndingAfter);
         EXPECT_EQ(DataManager::getInstance()->loadData("KEY_TRUE_ENDING", false, true),

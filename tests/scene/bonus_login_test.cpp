@@ -2,6 +2,7 @@
 #include <array>
 #include <string>
 
+#include "engine/Sprite.h"
 #include "scene/bonus_fixture.h"
 
 namespace {
@@ -185,4 +186,29 @@ TEST_F(LoginBonus, ANewDayWhileThePopupSlidesOutReplacesIt) {
     EXPECT_EQ(screen()->dailyRewardNode, replacement);
     EXPECT_TRUE(screen()->isDailyRewardShown);
     EXPECT_EQ(replacement->getParent(), screen());
+}
+
+TEST_F(LoginBonus, DayButtonsShowTheirStateAndTheBigDays) {
+    saveBonus("2,0,0,0,1,0,0,0,0,0", 126, 68);  // today already granted
+    startPlaying();
+    ASSERT_EQ(screen()->dailyRewardNode, nullptr);
+    screen()->ShowDailyReward();
+    const struct {
+        int day;
+        const char* picture;
+    } cases[] = {
+        {0, "UI/btn_loginbonus.png"},    {1, "UI/btn_loginbonus_notpress.png"},
+        {4, "UI/btn_loginbonus_up.png"}, {9, "UI/btn_loginbonus_up_notpress.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day);
+        engine::Node* b = dayButton(c.day);
+        ASSERT_NE(b, nullptr);
+        bool found = false;
+        for (engine::Node* child : b->getChildren())
+            if (auto* s = dynamic_cast<engine::Sprite*>(child); s && s->getTexture() &&
+                                                               s->getTexture()->getName() == c.picture)
+                found = true;
+        EXPECT_TRUE(found);
+    }
 }
