@@ -131,23 +131,44 @@ TrillionNumber TrillionNumber::operator-=(int value) { return *this -= fromInt(v
 
 TrillionNumber TrillionNumber::operator*(float factor) const {
     TrillionNumber product;
-    if (!std::isfinite(factor) || factor < 0.f) return product;
-    // Limb by limb with a running carry; the part of the next limb's product that lies
-    // below one unit of that limb is brought down. Products and the carry are held in
-    // double so large factors neither overflow nor lose the low digits.
-    const double b = base();
-    const double f = factor;
-    double carry = 0.0;
-    for (int i = 0; i < TRILLION_LIMB_COUNT; ++i) {
-        carry += std::trunc(static_cast<double>(limbs_[i]) * f);
-        if (i + 1 < TRILLION_LIMB_COUNT) {
-            const double next = static_cast<double>(limbs_[i + 1]) * b;
-            carry += std::fmod(std::trunc(next * f), b);
-        }
-        const double limb = std::fmod(carry, b);
-        product.limbs_[i] = static_cast<int32_t>(limb);
-        carry = (carry - limb) / b;
+    if (!std::isfinite(factor) || factor <= 0.f) return product;
+    // Exact: the factor is mantissa x 2^exponent, so the product is an integer product
+    // followed by a shift. Extra working limbs hold the full product until the shift.
+    constexpr int kWork = TRILLION_LIMB_COUNT + 4;
+    const int64_t b = base();
+    int exponent = 0;
+    const double fraction = std::frexp(static_cast<double>(factor), &exponent);
+    const int64_t mantissa = static_cast<int64_t>(std::ldexp(fraction, 24));
+    exponent -= 24;
+
+    int64_t work[kWork] = {};
+    int64_t carry = 0;
+    for (int i = 0; i < kWork; ++i) {
+        const int64_t t = (i < TRILLION_LIMB_COUNT ? limbs_[i] : 0) * mantissa + carry;
+        work[i] = t % b;
+        carry = t / b;
     }
+    while (exponent > 0) {
+        const int k = exponent < 20 ? exponent : 20;
+        carry = 0;
+        for (int i = 0; i < kWork; ++i) {
+            const int64_t t = (work[i] << k) + carry;
+            work[i] = t % b;
+            carry = t / b;
+        }
+        exponent -= k;
+    }
+    while (exponent < 0) {
+        const int k = -exponent < 20 ? -exponent : 20;
+        int64_t rest = 0;
+        for (int i = kWork - 1; i >= 0; --i) {
+            const int64_t t = rest * b + work[i];
+            work[i] = t >> k;
+            rest = t & ((int64_t(1) << k) - 1);
+        }
+        exponent += k;
+    }
+    for (int i = 0; i < TRILLION_LIMB_COUNT; ++i) product.limbs_[i] = static_cast<int32_t>(work[i]);
     return product;
 }
 

@@ -41,7 +41,9 @@ public:
     TrillionNumber operator-=(const TrillionNumber& other);
     TrillionNumber operator-=(int value);
 
-    // A factor below 0 or not finite gives 0; a carry out of the top limb is dropped.
+    // The product rounded down, exact for the factor as the float holds it (0.7f is a
+    // little below 0.7); a factor below 0 or not finite gives 0; digits beyond the top
+    // limb are dropped.
     TrillionNumber operator*(float factor) const;
     TrillionNumber operator*=(float factor);
 

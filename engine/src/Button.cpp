@@ -113,6 +113,10 @@ void Button::setTitleText(const std::string& text, const std::string& font, floa
     }
 }
 
+bool Button::isOwnPart(const Node* n) const {
+    return n && (n == normal_ || n == pressedImg_ || n == disabledImg_ || n == title_);
+}
+
 void Button::refresh() {
     Sprite* shown = normal_;
     if (!enabled_) {
@@ -122,6 +126,14 @@ void Button::refresh() {
     }
     for (Sprite* s : {normal_, pressedImg_, disabledImg_}) {
         if (s) s->setVisible(s == shown);
+    }
+    const Shown state = !enabled_ ? Shown::Disabled : pressed_ ? Shown::Pressed : Shown::Normal;
+    if (state == shown_) return;
+    shown_ = state;
+    switch (state) {
+        case Shown::Normal: onPressStateChangedToNormal(); break;
+        case Shown::Pressed: onPressStateChangedToPressed(); break;
+        case Shown::Disabled: onPressStateChangedToDisabled(); break;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "GameEngine/AdsManager.h"
+#include "engine/Plugins.h"
 #include "GameEngine/AudioManager.h"
 #include "GameEngine/CommonDialog.h"
 #include "GameEngine/CommonFunction.h"
@@ -37,6 +38,10 @@ protected:
         engine::setClockForTesting([this] { return now_; });
         CommonFunction::setInstanceForTesting(&bridge_);
         AdsManager::resetForTesting();
+        // The video comes from the bridge's network alone: the kit's own video network is
+        // forgotten (its stand-in always has one cached).
+        AdsManager::getInstance()->initVideoAdfurikun("test");
+        engine::kit::resetForTests();
     }
 
     void TearDown() override {

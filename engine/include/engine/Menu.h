@@ -131,8 +131,20 @@ public:
     void loadTextures(const std::string& normal, const std::string& pressed,
                       const std::string& disabled = "");
     void onExit() override;
+    // How much a press enlarges, for buttons that zoom their parts on press.
+    void setZoomScale(float scale) { zoomScale_ = scale; }
+    float getZoomScale() const { return zoomScale_; }
+
+protected:
+    // Each runs once when the shown state becomes normal, pressed or disabled.
+    virtual void onPressStateChangedToNormal() {}
+    virtual void onPressStateChangedToPressed() {}
+    virtual void onPressStateChangedToDisabled() {}
+    // The button's own pictures and title, as opposed to children added to it.
+    bool isOwnPart(const Node* n) const;
 
 private:
+    enum class Shown { Normal, Pressed, Disabled };
     bool hit(const Vec2& worldPoint) const;
     void refresh();
     Sprite* normal_ = nullptr;
@@ -142,6 +154,8 @@ private:
     MenuCallback callback_;
     bool enabled_ = true, pressed_ = false;
     TouchListener* listener_ = nullptr;
+    float zoomScale_ = 0.1f;
+    Shown shown_ = Shown::Normal;
 };
 
 // A horizontal (or vertical) bar that reveals its sprite by percentage.
