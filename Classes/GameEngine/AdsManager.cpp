@@ -292,6 +292,11 @@ void AdsManager::onChartboostCompleteStore() { engine::log("AdsManager::onChartb
 
 void AdsManager::setVideoRatio(const std::string& url) {
     videoRatioUrl_ = url;
+    // Without the maker's server (the desktop build) the split stays as it is.
+    if (!isOpenableLink(url)) {
+        engine::log("AdsManager: no video ratio address set up");
+        return;
+    }
     engine::HttpRequest request;
     request.method = engine::HttpRequest::Method::GET;
     request.url = url;

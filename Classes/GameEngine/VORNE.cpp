@@ -78,14 +78,20 @@ std::string VORNE::loginForm(const std::string& pn, const std::string& pv, const
 
 void VORNE::logIn() {
     if (isLoggingIn) return;
+    const GameConfig& config = GameConfig::instance();
+    const std::string address = config.get(config::kAdLoginAddress);
+    // A build without the maker's server (the desktop one) has no login to make.
+    if (!AdsManager::isOpenableLink(address)) {
+        engine::log("VORNE: no ad server set up, no login");
+        return;
+    }
     isLoggingIn = true;
     ++loginRequests_;
 
-    const GameConfig& config = GameConfig::instance();
     engine::HttpRequest request;
     request.method = engine::HttpRequest::Method::POST;
     request.tag = "VORNE";
-    request.url = config.get(config::kAdLoginAddress) + "/vorne/post/post_android.php";
+    request.url = address + "/vorne/post/post_android.php";
     const std::string credentials =
         config.get(config::kAdServerUser) + ":" + config.get(config::kAdServerPassword);
     request.headers.push_back(

@@ -56,6 +56,8 @@ protected:
 
     // Opens the dialog as the main base's crystal button does.
     void open(int stone) {
+        // The fake bridge's video network answers whatever the device language.
+        ads()->initVideoAdfurikun("crystal-test");
         game()->stone = stone;
         screen()->ShowCrystalDialog();
         ASSERT_TRUE(dialog()->isShowing);

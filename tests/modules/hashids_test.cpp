@@ -148,14 +148,14 @@ TEST(HashidsTest, HexRoundTripsKeepLeadingZerosAndDropOtherCharacters) {
 
 TEST(HashTextTest, ToHashRoundTripsUnderItsSalt) {
     DataEncryptor* e = DataEncryptor::getInstance();
-    for (const std::string& data : {"5f3a", "0000", "ffffffffffffffffffffffffff", "12"}) {
+    for (const std::string data : {"5f3a", "0000", "ffffffffffffffffffffffffff", "12"}) {
         const std::string hash = e->toHash(data, "salt one");
         EXPECT_GE(hash.size(), 8u);
         EXPECT_EQ(hash.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << hash;
         EXPECT_EQ(e->fromHash(hash, "salt one"), data);
     }
     EXPECT_NE(e->toHash("5f3a", "salt one"), e->toHash("5f3a", "salt two"));
-    EXPECT_EQ(e->toHash("no hex here", "salt"), "");
+    EXPECT_EQ(e->toHash("xyz-!", "salt"), "");
 }
 
 class HashDigitTest : public ::testing::Test {
