@@ -13,6 +13,7 @@
 #include "engine/Log.h"
 #include "engine/MainQueue.h"
 #include "engine/Plugins.h"
+#include "engine/Settings.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -31,6 +32,11 @@ public:
     }
     void showAdGenerationBanner(int id) override { shows.push_back("show " + std::to_string(id)); }
     void hideAdGenerationBanner(int id) override { shows.push_back("hide " + std::to_string(id)); }
+
+    void showDialogAds(const std::string&, const std::string& message, const std::string&,
+                       const std::string&, const std::string& link) override {
+        shows.push_back("dialog " + message + " " + link);
+    }
 
     bool adfurikunReady = false;
     std::vector<std::string> shows;
@@ -185,5 +191,35 @@ TEST_F(AdManager, TheFetchedRatioPicksTheVideoNetwork) {
         for (int i = 0; i < 20; ++i) ads->showVideo();
         for (const std::string& s : bridge.shows) EXPECT_EQ(s, c.shown);
         EXPECT_EQ(bridge.shows.size(), std::string(c.shown).empty() ? 0u : 20u);
+    }
+}
+
+TEST_F(AdManager, TheDialogAdShowsOnlyWhenTurnedOnWithAnIntervalTextAndLink) {
+    struct Case {
+        const char* name;
+        bool on;
+        const char* text;
+        const char* link;
+        int minutes;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"complete", true, "Try", "https://s.example/a", 30, true},
+        {"turned off", false, "Try", "https://s.example/a", 30, false},
+        {"zero minutes", true, "Try", "https://s.example/a", 0, false},
+        {"no text", true, "", "https://s.example/a", 30, false},
+        {"no link", true, "Try", "", 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdsManager* ads = fresh(engine::LanguageType::JAPANESE);
+        engine::Settings::instance().remove("DIALOG_ADS_LAST_TIME");
+        bridge.shows.clear();
+        ads->setHasDialogAds(c.on);
+        ads->setDialogAds(c.text, c.link, c.minutes);
+        ads->showDialogAdsNow();
+        EXPECT_EQ(bridge.shows.size(), c.shown ? 1u : 0u);
+        EXPECT_EQ(engine::Settings::instance().hasKey("DIALOG_ADS_LAST_TIME"), c.shown)
+            << "the time is stored only for a dialog shown";
     }
 }
