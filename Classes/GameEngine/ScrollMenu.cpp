@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/Director.h"
+#include "engine/ScrollView.h"
 #include "engine/Touch.h"
 
 ScrollMenu* ScrollMenu::createWithArray(const std::vector<engine::MenuItem*>& items) {
@@ -56,9 +57,24 @@ bool ScrollMenu::initWithArray(const std::vector<engine::MenuItem*>& items) {
     return true;
 }
 
+namespace {
+// Items scrolled out of a clipping view are not drawn, so they must not take taps either.
+bool hiddenByClipping(const engine::Node* menu, const engine::Vec2& worldPoint) {
+    for (const engine::Node* n = menu->getParent(); n; n = n->getParent()) {
+        const auto* view = dynamic_cast<const engine::ScrollView*>(n);
+        if (!view || !view->isClippingToBounds()) continue;
+        const engine::Vec2 p = view->convertToNodeSpace(worldPoint);
+        const engine::Size& s = view->getViewSize();
+        if (p.x < 0 || p.y < 0 || p.x > s.width || p.y > s.height) return true;
+    }
+    return false;
+}
+}  // namespace
+
 bool ScrollMenu::onTouchBegan(engine::Touch* touch, engine::Event* event) {
     moved = false;
     touchStartPoint = touch->getLocation();
+    if (hiddenByClipping(this, touchStartPoint)) return false;
     return menuBegan_ ? menuBegan_(touch, event) : false;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "GameEngine/ScrollMenu.h"
+#include "engine/ScrollView.h"
 #include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "support/EngineFixture.h"
@@ -90,4 +91,29 @@ TEST_F(InScrollView, ThePlainMenuSetUp) {
     ScrollMenu* empty = ScrollMenu::createWithArray({});
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->getChildrenCount(), 0u);
+}
+
+TEST_F(InScrollView, AnItemScrolledOutOfAClippingViewTakesNoTap) {
+    // A 300x300 view at (0,0) whose content holds the menu; the item at (200,200) is inside,
+    // and moving the content down by 250 puts the item outside the view.
+    engine::ScrollView* view = engine::ScrollView::create(engine::Size(300, 300));
+    view->setPosition(0, 0);
+    view->setContentSize(engine::Size(300, 900));
+    view->setBounceable(false);
+    scene->addChild(view, 2);
+    engine::MenuItemSprite* inner = engine::MenuItemSprite::create(
+        engine::Sprite::create("UI/item.png"), nullptr, [this](engine::Node*) { ++pressed; });
+    inner->setPosition(200, 200);
+    ScrollMenu* clipped = ScrollMenu::createWithArray({inner});
+    clipped->setPosition(0, 0);
+    view->getContainer()->addChild(clipped);
+    view->setContentOffset(engine::Vec2(0, -300));
+    stepFrames(1);
+    pressed = 0;
+    tap({200, 200});  // inside the view: the item at content y 200 stands at 200 - 300 = -100
+    EXPECT_EQ(pressed, 0);
+    view->setContentOffset(engine::Vec2(0, 0));
+    stepFrames(1);
+    tap({200, 200});
+    EXPECT_GE(pressed, 1);
 }
