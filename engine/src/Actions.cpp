@@ -125,26 +125,6 @@ void RemoveSelf::update(float) {
 }
 RemoveSelf* RemoveSelf::clone() const { return create(cleanup_); }
 
-Place* Place::create(const Vec2& p) {
-    auto* a = new Place();
-    a->pos_ = p;
-    return autoreleased(a);
-}
-void Place::update(float) {
-    if (target_) target_->setPosition(pos_);
-}
-Place* Place::clone() const { return create(pos_); }
-
-FlipX* FlipX::create(bool flip) {
-    auto* a = new FlipX();
-    a->flip_ = flip;
-    return autoreleased(a);
-}
-void FlipX::update(float) {
-    if (auto* s = dynamic_cast<Sprite*>(target_)) s->setFlippedX(flip_);
-}
-FlipX* FlipX::clone() const { return create(flip_); }
-
 // --- ActionGroup ----------------------------------------------------------------------
 
 ActionGroup::~ActionGroup() {
@@ -391,59 +371,6 @@ void RepeatForever::stop() {
 
 RepeatForever* RepeatForever::clone() const { return create(inner_->clone()); }
 
-// --- TargetedAction -------------------------------------------------------------------
-
-TargetedAction* TargetedAction::create(Node* target, FiniteTimeAction* action) {
-    auto* t = new TargetedAction();
-    if (!action) {
-        log("TargetedAction: null action");
-        action = DelayTime::create(0);
-    }
-    if (target) target->retain();
-    action->retain();
-    t->forced_ = target;
-    t->inner_ = action;
-    t->duration_ = action->getDuration();
-    return autoreleased(t);
-}
-
-TargetedAction::~TargetedAction() {
-    if (inner_) inner_->release();
-    if (forced_) forced_->release();
-}
-
-void TargetedAction::startWithTarget(Node* target) {
-    FiniteTimeAction::startWithTarget(target);
-    inner_->startWithTarget(forced_);
-}
-
-double TargetedAction::advance(double dt) {
-    if (done_) return dt;
-    if (!forced_) {
-        done_ = true;
-        return dt;
-    }
-    elapsed_ += dt;
-    const uint32_t run = runId_;
-    double left = inner_->advance(dt);
-    if (run != runId_) return 0;
-    if (!inner_->isDone()) return 0;
-    inner_->stop();
-    done_ = true;
-    return left;
-}
-
-void TargetedAction::stop() {
-    if (inner_ && !inner_->isDone() && inner_->getTarget()) inner_->stop();
-    FiniteTimeAction::stop();
-}
-
-void TargetedAction::update(float t) {
-    if (forced_) inner_->update(t);
-}
-
-TargetedAction* TargetedAction::clone() const { return create(forced_, inner_->clone()); }
-
 // --- moves --------------------------------------------------------------------------
 
 MoveTo* MoveTo::create(float d, const Vec2& to) {
@@ -480,44 +407,6 @@ void MoveBy::update(float t) {
 }
 MoveBy* MoveBy::clone() const { return create(duration_, delta_); }
 MoveBy* MoveBy::reverse() const { return create(duration_, Vec2(-delta_.x, -delta_.y)); }
-
-JumpBy* JumpBy::create(float d, const Vec2& delta, float height, int jumps) {
-    auto* a = new JumpBy(checkedDuration(d, "JumpBy"));
-    a->delta_ = delta;
-    a->height_ = height;
-    a->jumps_ = std::max(1, jumps);
-    return autoreleased(a);
-}
-void JumpBy::startWithTarget(Node* t) {
-    FiniteTimeAction::startWithTarget(t);
-    start_ = previous_ = t->getPosition();
-}
-void JumpBy::update(float t) {
-    if (!target_) return;
-    float frac = std::fmod(t * static_cast<float>(jumps_), 1.f);
-    if (t >= 1.f) frac = 0.f;
-    const float y = height_ * 4.f * frac * (1.f - frac) + delta_.y * t;
-    const float x = delta_.x * t;
-    const Vec2 cur = target_->getPosition();
-    start_ += cur - previous_;
-    const Vec2 p = start_ + Vec2(x, y);
-    target_->setPosition(p);
-    previous_ = p;
-}
-JumpBy* JumpBy::clone() const { return create(duration_, delta_, height_, jumps_); }
-
-JumpTo* JumpTo::create(float d, const Vec2& to, float height, int jumps) {
-    auto* a = new JumpTo(checkedDuration(d, "JumpTo"));
-    a->to_ = to;
-    a->height_ = height;
-    a->jumps_ = std::max(1, jumps);
-    return autoreleased(a);
-}
-void JumpTo::startWithTarget(Node* t) {
-    JumpBy::startWithTarget(t);
-    delta_ = to_ - start_;
-}
-JumpTo* JumpTo::clone() const { return create(duration_, to_, height_, jumps_); }
 
 // --- scale, rotate ---------------------------------------------------------------------
 
@@ -639,31 +528,6 @@ void TintTo::update(float t) {
 }
 TintTo* TintTo::clone() const { return create(duration_, to_.r, to_.g, to_.b); }
 
-Blink* Blink::create(float d, int blinks) {
-    auto* a = new Blink(checkedDuration(d, "Blink"));
-    a->blinks_ = std::max(1, blinks);
-    return autoreleased(a);
-}
-void Blink::startWithTarget(Node* t) {
-    FiniteTimeAction::startWithTarget(t);
-    originalVisible_ = t->isVisible();
-}
-void Blink::update(float t) {
-    if (!target_) return;
-    if (t >= 1.f) {
-        target_->setVisible(originalVisible_);
-        return;
-    }
-    const float slice = 1.f / static_cast<float>(blinks_);
-    const float m = std::fmod(t, slice);
-    target_->setVisible(m > slice / 2.f);
-}
-void Blink::stop() {
-    if (target_) target_->setVisible(originalVisible_);
-    FiniteTimeAction::stop();
-}
-Blink* Blink::clone() const { return create(duration_, blinks_); }
-
 // --- frame animation -----------------------------------------------------------------
 
 Animation* Animation::create() { return autoreleased(new Animation()); }
@@ -779,40 +643,6 @@ float ease(EaseKind kind, float t, float rate) {
         case EaseKind::ExponentialInOut:
             if (t < 0.5f) return 0.5f * std::pow(2.f, 10.f * (t * 2.f - 1.f));
             return 0.5f * (2.f - std::pow(2.f, -10.f * (t * 2.f - 1.f)));
-        case EaseKind::BackIn: {
-            const float o = 1.70158f;
-            return t * t * ((o + 1.f) * t - o);
-        }
-        case EaseKind::BackOut: {
-            const float o = 1.70158f;
-            const float u = t - 1.f;
-            return u * u * ((o + 1.f) * u + o) + 1.f;
-        }
-        case EaseKind::BackInOut: {
-            const float o = 1.70158f * 1.525f;
-            float u = t * 2.f;
-            if (u < 1.f) return (u * u * ((o + 1.f) * u - o)) / 2.f;
-            u -= 2.f;
-            return (u * u * ((o + 1.f) * u + o)) / 2.f + 1.f;
-        }
-        case EaseKind::ElasticOut: {
-            const float period = 0.3f;
-            const float s = period / 4.f;
-            return std::pow(2.f, -10.f * t) * std::sin((t - s) * kPi * 2.f / period) + 1.f;
-        }
-        case EaseKind::BounceOut: {
-            if (t < 1.f / 2.75f) return 7.5625f * t * t;
-            if (t < 2.f / 2.75f) {
-                const float u = t - 1.5f / 2.75f;
-                return 7.5625f * u * u + 0.75f;
-            }
-            if (t < 2.5f / 2.75f) {
-                const float u = t - 2.25f / 2.75f;
-                return 7.5625f * u * u + 0.9375f;
-            }
-            const float u = t - 2.625f / 2.75f;
-            return 7.5625f * u * u + 0.984375f;
-        }
     }
     return t;
 }

@@ -133,30 +133,6 @@ void MenuItemImage::setNormalImageFile(const std::string& path) { setNormalImage
 void MenuItemImage::setSelectedImageFile(const std::string& path) { setSelectedImage(spriteOrNull(path)); }
 void MenuItemImage::setDisabledImageFile(const std::string& path) { setDisabledImage(spriteOrNull(path)); }
 
-// --- MenuItemLabel ---------------------------------------------------------------------------
-
-MenuItemLabel* MenuItemLabel::create(Label* label, MenuCallback cb) {
-    auto* item = new MenuItemLabel();
-    item->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
-    if (label) {
-        item->label_ = label;
-        item->addChild(label);
-        label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
-        label->setPosition(Vec2::ZERO);
-        item->setContentSize(label->getContentSize());
-    } else {
-        log("MenuItemLabel: null label");
-    }
-    item->setCallback(std::move(cb));
-    item->autorelease();
-    return item;
-}
-
-void MenuItemLabel::setEnabled(bool e) {
-    MenuItem::setEnabled(e);
-    if (label_) label_->setColor(e ? Color3B::WHITE : Color3B(126, 126, 126));
-}
-
 // --- Menu --------------------------------------------------------------------------------------
 
 Menu* Menu::create() { return createWithArray({}); }
@@ -259,28 +235,6 @@ void Menu::touchCancelled(Touch*) { setSelected(nullptr); }
 void Menu::onExit() {
     setSelected(nullptr);
     Layer::onExit();
-}
-
-void Menu::alignItemsVertically(float padding) {
-    float height = -padding;
-    for (Node* c : children_) height += c->getContentSize().height * c->getScaleY() + padding;
-    float y = height / 2.f;
-    for (Node* c : children_) {
-        const float h = c->getContentSize().height * c->getScaleY();
-        c->setPosition(0.f, y - h / 2.f);
-        y -= h + padding;
-    }
-}
-
-void Menu::alignItemsHorizontally(float padding) {
-    float width = -padding;
-    for (Node* c : children_) width += c->getContentSize().width * c->getScaleX() + padding;
-    float x = -width / 2.f;
-    for (Node* c : children_) {
-        const float w = c->getContentSize().width * c->getScaleX();
-        c->setPosition(x + w / 2.f, 0.f);
-        x += w + padding;
-    }
 }
 
 }  // namespace engine

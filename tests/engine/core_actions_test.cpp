@@ -105,9 +105,7 @@ TEST_F(ActionsTest, ChainedTimeCarriesOverBetweenActions) {
 TEST_F(ActionsTest, EasingCurvesHitTheirEndsAndAcceptRatesBelowOne) {
     const EaseKind all[] = {EaseKind::In,           EaseKind::Out,           EaseKind::InOut,
                             EaseKind::SineIn,       EaseKind::SineOut,       EaseKind::SineInOut,
-                            EaseKind::ExponentialIn, EaseKind::ExponentialOut, EaseKind::ExponentialInOut,
-                            EaseKind::BackIn,       EaseKind::BackOut,       EaseKind::BackInOut,
-                            EaseKind::ElasticOut,   EaseKind::BounceOut};
+                            EaseKind::ExponentialIn, EaseKind::ExponentialOut, EaseKind::ExponentialInOut};
     for (EaseKind k : all) {
         for (float rate : {0.3f, 0.5f, 2.f, 3.f}) {
             EXPECT_EQ(ease(k, 0.f, rate), 0.f);
@@ -266,10 +264,8 @@ TEST_F(ActionsTest, PropertyActionsReachTheirTargets) {
     auto* n = Node::create();
     scene->addChild(n);
     n->setRotation(350);
-    auto* other = Node::create();
-    scene->addChild(other);
-    n->runAction(Spawn::create({TargetedAction::create(other, MoveTo::create(0.25f, Vec2(5, 6))),ScaleTo::create(0.5f, 2.f, -1.f), RotateTo::create(0.5f, 10), FadeOut::create(0.25f),
-                                TintTo::create(0.5f, 10, 20, 30), JumpBy::create(0.5f, Vec2(10, 0), 50, 2)}));
+    n->runAction(Spawn::create({ScaleTo::create(0.5f, 2.f, -1.f), RotateTo::create(0.5f, 10), FadeOut::create(0.25f),
+                                TintTo::create(0.5f, 10, 20, 30), MoveBy::create(0.5f, Vec2(10, 0))}));
     stepFrames(30);
     EXPECT_FLOAT_EQ(n->getScaleX(), 2.f);
     EXPECT_FLOAT_EQ(n->getScaleY(), -1.f);
@@ -278,7 +274,6 @@ TEST_F(ActionsTest, PropertyActionsReachTheirTargets) {
     EXPECT_EQ(n->getColor(), Color3B(10, 20, 30));
     EXPECT_NEAR(n->getPositionX(), 10.f, 1e-3);
     EXPECT_NEAR(n->getPositionY(), 0.f, 1e-3);
-    EXPECT_EQ(other->getPosition(), Vec2(5, 6));
     EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
 }
 

@@ -113,27 +113,6 @@ private:
     RemoveSelf() : FiniteTimeAction(0) {}
     bool cleanup_ = true;
 };
-class Place : public FiniteTimeAction {
-public:
-    static Place* create(const Vec2& p);
-    void update(float t) override;
-    Place* clone() const override;
-
-private:
-    Place() : FiniteTimeAction(0) {}
-    Vec2 pos_;
-};
-class FlipX : public FiniteTimeAction {  // sprites only
-public:
-    static FlipX* create(bool flip);
-    void update(float t) override;
-    FlipX* clone() const override;
-
-private:
-    FlipX() : FiniteTimeAction(0) {}
-    bool flip_ = false;
-};
-
 // --- composition -------------------------------------------------------------
 // A list of actions run one after another (Sequence) or together (Spawn).
 class ActionGroup : public FiniteTimeAction {
@@ -219,22 +198,6 @@ private:
 };
 
 // Runs an action on another node (the target of the wrapper is ignored).
-class TargetedAction : public FiniteTimeAction {
-public:
-    static TargetedAction* create(Node* target, FiniteTimeAction* action);
-    void startWithTarget(Node* target) override;
-    double advance(double dt) override;
-    void stop() override;
-    void update(float t) override;
-    TargetedAction* clone() const override;
-    ~TargetedAction() override;
-
-private:
-    TargetedAction() : FiniteTimeAction(0) {}
-    Node* forced_ = nullptr;  // retained
-    FiniteTimeAction* inner_ = nullptr;
-};
-
 // --- interval actions on node properties --------------------------------------
 class MoveTo : public FiniteTimeAction {
 public:
@@ -258,29 +221,6 @@ public:
 protected:
     explicit MoveBy(float d) : FiniteTimeAction(d) {}
     Vec2 delta_, start_, previous_;
-};
-class JumpBy : public FiniteTimeAction {
-public:
-    static JumpBy* create(float d, const Vec2& delta, float height, int jumps);
-    void startWithTarget(Node* t) override;
-    void update(float t) override;
-    JumpBy* clone() const override;
-
-protected:
-    explicit JumpBy(float d) : FiniteTimeAction(d) {}
-    Vec2 delta_, start_, previous_;
-    float height_ = 0;
-    int jumps_ = 1;
-};
-class JumpTo : public JumpBy {
-public:
-    static JumpTo* create(float d, const Vec2& to, float height, int jumps);
-    void startWithTarget(Node* t) override;
-    JumpTo* clone() const override;
-
-private:
-    explicit JumpTo(float d) : JumpBy(d) {}
-    Vec2 to_;
 };
 class ScaleTo : public FiniteTimeAction {
 public:
@@ -366,20 +306,6 @@ private:
     explicit TintTo(float d) : FiniteTimeAction(d) {}
     Color3B from_, to_;
 };
-class Blink : public FiniteTimeAction {
-public:
-    static Blink* create(float d, int blinks);
-    void startWithTarget(Node* t) override;
-    void update(float t) override;
-    void stop() override;
-    Blink* clone() const override;
-
-private:
-    explicit Blink(float d) : FiniteTimeAction(d) {}
-    int blinks_ = 1;
-    bool originalVisible_ = true;
-};
-
 // --- frame animation ----------------------------------------------------------
 // A list of pictures shown in turn; one animation can be shared by several sprites.
 class Animation : public Ref {
@@ -429,8 +355,6 @@ enum class EaseKind {
     In, Out, InOut,                   // power curve with a rate (any rate above 0)
     SineIn, SineOut, SineInOut,
     ExponentialIn, ExponentialOut, ExponentialInOut,
-    BackIn, BackOut, BackInOut,
-    ElasticOut, BounceOut,
 };
 // Maps 0..1 progress through the curve.
 float ease(EaseKind kind, float t, float rate = 2.f);
@@ -461,8 +385,5 @@ inline EaseAction* EaseSineInOut(FiniteTimeAction* a) { return EaseAction::creat
 inline EaseAction* EaseExponentialIn(FiniteTimeAction* a) { return EaseAction::create(a, EaseKind::ExponentialIn); }
 inline EaseAction* EaseExponentialOut(FiniteTimeAction* a) { return EaseAction::create(a, EaseKind::ExponentialOut); }
 inline EaseAction* EaseExponentialInOut(FiniteTimeAction* a) { return EaseAction::create(a, EaseKind::ExponentialInOut); }
-inline EaseAction* EaseBackOut(FiniteTimeAction* a) { return EaseAction::create(a, EaseKind::BackOut); }
-inline EaseAction* EaseElasticOut(FiniteTimeAction* a) { return EaseAction::create(a, EaseKind::ElasticOut); }
-inline EaseAction* EaseBounceOut(FiniteTimeAction* a) { return EaseAction::create(a, EaseKind::BounceOut); }
 
 }  // namespace engine

@@ -72,18 +72,7 @@ public:
     void setDisabledImageFile(const std::string& path);
 };
 
-class MenuItemLabel : public MenuItem {
-public:
-    static MenuItemLabel* create(Label* label, MenuCallback cb);
-    Label* getLabel() const { return label_; }
-    void setEnabled(bool e) override;
-
-private:
-    Label* label_ = nullptr;
-};
-
-// Positions its items itself only when asked (alignItems*). Swallows a touch that hits
-// an item; the frontmost item is tried first; items under a hidden ancestor and disabled
+// Swallows a touch that hits an item; the frontmost item is tried first; items under a hidden ancestor and disabled
 // items take no taps. The callback runs on release inside the item.
 class Menu : public Layer {
 public:
@@ -94,8 +83,6 @@ public:
     void addItem(MenuItem* item) { addChild(item); }
     void setEnabled(bool e) { enabled_ = e; }
     bool isEnabled() const { return enabled_; }
-    void alignItemsVertically(float padding = 5.f);
-    void alignItemsHorizontally(float padding = 5.f);
     TouchListener* getTouchListener() const { return listener_; }
     // The item being pressed, or null.
     MenuItem* getSelectedItem() const { return selectedItem_; }

@@ -155,9 +155,6 @@ public:
                        const Color3B& parentColor);
     virtual void draw(Renderer& renderer, const Affine& transform);
 
-    // Free-form value for game code.
-    void setUserData(void* p) { userData_ = p; }
-    void* getUserData() const { return userData_; }
 
     // Internal: arrival counter used for stable z ordering.
     uint64_t getOrderOfArrival() const { return orderOfArrival_; }
@@ -190,7 +187,6 @@ protected:
     Color3B color_, displayedColor_;
     bool cascadeOpacity_ = false, cascadeColor_ = false;
     uint64_t orderOfArrival_ = 0;
-    void* userData_ = nullptr;
     std::vector<TouchListener*> touchListeners_;
     // Actions, timers and update registration; made on first use.
     struct RunState;
