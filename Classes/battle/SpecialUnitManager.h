@@ -1,19 +1,22 @@
-// The special unit: its timer and what the battlefield asks of it, and its cut-in.
+// The special unit: its timer and what the battlefield asks of it.
 #pragma once
 
 #include <cstdint>
 
+#include "battle/SpecialUnitOpening.h"
+#include "battle/SuperHero.h"
 #include "engine/Types.h"
 
 namespace engine {
 class Node;
 }
 
-class SuperHero;
-
 class SpecialUnitManager {
 public:
     SpecialUnitManager();
+    ~SpecialUnitManager();
+    SpecialUnitManager(const SpecialUnitManager&) = delete;
+    SpecialUnitManager& operator=(const SpecialUnitManager&) = delete;
 
     void init(engine::Node* node);
     void createSpUnit(int type, const engine::Vec2& bossPos, const engine::Vec2& bossSize, float delay);
@@ -29,15 +32,4 @@ public:
     bool timerActive = false;
     float timeLeft = 0.f;
     int unitType = 0;
-};
-
-// The full-screen cut-in that precedes the unit.
-class SpecialUnitOpening {
-public:
-    engine::Node* init();
-    void startOpening(int type);
-    float getOpeningUseTime() const { return openingUseTime; }
-
-    engine::Node* rootNode = nullptr;
-    float openingUseTime = 0.f;
 };

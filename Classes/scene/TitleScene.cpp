@@ -143,6 +143,11 @@ TitleScene::~TitleScene() {
     if (legendMagicAnimation) legendMagicAnimation->release();
     if (legendAppearAnimation) legendAppearAnimation->release();
     if (legendStrikeAnimation) legendStrikeAnimation->release();
+    if (videoIntroAnimation) videoIntroAnimation->release();
+    if (videoLoopAnimation) videoLoopAnimation->release();
+    delete rewardDialog;
+    if (AdsManager* ads = AdsManager::peekInstance(); ads && ads->getAdsVideoListener() == this)
+        ads->setAdsVideoListener(nullptr);
 }
 
 bool TitleScene::init() {
@@ -407,23 +412,8 @@ void TitleScene::onKeyReleased(int keyCode) {
 
 // --- listeners (sharing, ranking and video are kept minimal) ---------------------------------------
 
-void TitleScene::onGameCenterConnectionStatusChanged(int) {}
-void TitleScene::onGameCenterScoreSubmitted(const std::string&, int, bool, bool, bool) {}
-void TitleScene::onGameCenterScoreRetrieved(const std::string&, int, int, long) {}
-void TitleScene::onGameCenterIncrementalAchievementUnlocked(const std::string&) {}
-void TitleScene::onGameCenterIncrementalAchievementStep(const std::string&, int) {}
-void TitleScene::onGameCenterAchievementUnlocked(const std::string&, bool) {}
-void TitleScene::onSocialShareSuccess() { Game::getInstance()->isTouchLocked = false; }
-void TitleScene::onSocialShareFail() {
-    isRecordShare = false;
-    isScreenshotShare = false;
-}
-void TitleScene::onAdsVideoReady() {}
-void TitleScene::onAdsVideoStarted() {}
-void TitleScene::onAdsVideoReward() {}
-void TitleScene::onAdsVideoClosed() {}
-void TitleScene::onClickAdsOK() {}
-void TitleScene::onClickAdsNG() {}
+// The games-service and share listeners are in TitleSceneShare.cpp, the video and ad-click
+// listeners in TitleSceneVideo.cpp.
 
 // --- HUD buttons and modal state ---------------------------------------------------------------------
 
@@ -551,11 +541,6 @@ void TitleScene::recordBtnCallback(engine::Node*) {
     if (g->isTouchLocked || g->isSpecialSummon) return;
     AudioManager::getInstance()->playSfx(kSfxCursor, false);
     recordDialog->show();
-}
-
-void TitleScene::captureBtnCallback(engine::Node*) {
-    if (Game::getInstance()->isTouchLocked) return;
-    AudioManager::getInstance()->playSfx(kSfxCursor, false);
 }
 
 void TitleScene::soundBtnCallback(engine::Node*) {
@@ -713,15 +698,7 @@ void TitleScene::update(float dt) {
     screenshotBonusBadge->setVisible(sat::sub(now, g->shareTime) >= 3600 && g->tutorialStatus > 24);
 
     // 27. Video button.
-    if (videoButton) {
-        const int64_t s = sat::sub(now, AdsManager::getInstance()->lastMovieTime);
-        if (videoCountdownLabel) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%li", static_cast<long>(sat::sub(420, s)));
-            videoCountdownLabel->setString(text);
-        }
-        videoButton->setVisible(s > 420 && tutorialStep > 24 && AdsManager::getInstance()->isVideoReady());
-    }
+    applyVideoClock(now);
 
     // 28. Web-view ads.
     const bool anyDialog = isCasinoShown || isCrystalDialogShown || isEndingShown || isKillBossShown ||
@@ -1008,17 +985,5 @@ void TitleScene::TutorialProcess() {
 // --- login bonus, prompts, video, sharing and ranking (kept minimal) --------------------------------------------
 
 // The login bonus and the rating prompts are in TitleSceneBonus.cpp.
-void TitleScene::SetupMovieBtn() {
-    AdsManager::getInstance()->setAdsVideoListener(this);
-    Game::getInstance()->setClickListener(this);
-}
-void TitleScene::resetMovieListener() {
-    AdsManager::getInstance()->setAdsVideoListener(this);
-    Game::getInstance()->setClickListener(this);
-}
-void TitleScene::SetupKvnAds() {}
-void TitleScene::processKvnAds(float) {}
-void TitleScene::SetUpRanking() {}
-void TitleScene::ProcessRanking(float) {}
-void TitleScene::ReocrdShare() {}
-void TitleScene::ShowDelayInter() {}
+// The video button, the delayed interstitial and the house-ad icon are in TitleSceneVideo.cpp;
+// sharing and the ranking button in TitleSceneShare.cpp.

@@ -150,6 +150,31 @@ public:
     void ProcessRanking(float dt);
     void ReocrdShare();
     void ShowDelayInter();
+    // Rewarded video and house-ad icon (TitleSceneVideo.cpp).
+    void applyVideoClock(int64_t now);
+    void btnShowVideoDialogCallBack(engine::Node* sender);
+    void ShowVideoDialog();
+    void SetupVideoDialog();
+    void btnCloseVideoCallBack(engine::Node* sender);
+    void HideVideoDialog();
+    void btnPlayMovieCallBack(engine::Node* sender);
+    void SetupRewardDialog();
+    void ShowRewardDialog();
+    void btnRewardCallBack(engine::Node* sender);
+    void rewardCloseCallBack();
+    void btnKvnCallBack(engine::Node* sender);
+    // Sharing and the games service (TitleSceneShare.cpp).
+    void saveScreenshot(const std::string& fileName);
+    void saveFileComplete(bool succeeded, const std::string& path);
+    void btnRankingCallBack(engine::Node* sender);
+    void shareBtnCallback(engine::Node* sender);
+    void moreAppsBtnCallback(engine::Node* sender);
+    void gameCenterBtnCallback(engine::Node* sender);
+    void achievementBtnCallback(engine::Node* sender);
+    void signInBtnCallback(engine::Node* sender);
+    void signOutBtnCallback(engine::Node* sender);
+    // The share bonus in tenths of gold: 100 s of income at the morale rounded down to tens.
+    static int64_t shareBonus(int64_t battlePower, int morale);
 
     // --- members, in declared order -------------------------------------------------
     GameNode* gameNode = nullptr;
@@ -230,6 +255,19 @@ public:
     bool houseAdClicked = false;
     bool isRecordShare = false;
     bool isScreenshotShare = false;
+    engine::Sprite* videoButtonSprite = nullptr;
+    engine::Animation* videoIntroAnimation = nullptr;
+    engine::Animation* videoLoopAnimation = nullptr;
+    engine::Node* videoDialogNode = nullptr;
+    engine::Sprite* videoDialogWindow = nullptr;
+    CommonDialog* rewardDialog = nullptr;
+    engine::Node* rewardDialogHost = nullptr;
+    bool isVideoRewardPending = false;
+    // A watched video's crystals not yet received: the receive button pays only then.
+    bool isVideoRewardUnpaid = false;
+    engine::Node* houseAdIcon = nullptr;
+    engine::Node* rankingButton = nullptr;
+    engine::Label* rankingLabel = nullptr;
 
     // A touch that was begun here; moves and ends of any other are ignored.
     bool touchDown = false;
