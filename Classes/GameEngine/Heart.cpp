@@ -13,7 +13,7 @@ const char* const kHeartCountKey = "HEART_COUNT";
 Heart::Heart() : manager(new HeartManager()) {
     const GameConfig& config = GameConfig::instance();
     std::string base = config.get("time_server_address") + "/quiverfinch/";
-    std::string credential = config.get("time_server_user", "quiverfinch") + ":" +
+    std::string credential = config.get("time_server_user") + ":" +
                              config.get("time_server_password");
     setServerInform(base, "getCurrentTime.php", credential);
 }

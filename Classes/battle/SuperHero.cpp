@@ -4,6 +4,7 @@
 
 #include "GameEngine/AudioManager.h"
 #include "GameEngine/CommonFunction.h"
+#include "battle/Saturating.h"
 #include "core/Game.h"
 #include "engine/Actions.h"
 #include "engine/Label.h"
@@ -75,8 +76,8 @@ void SuperHero::createSH(const engine::Vec2& bossPosition, const engine::Vec2& b
     state = StateAppearing;
     side = engine::rand() % 2 == 1;
 
-    // Truncating 64-bit division, as every other damage figure.
-    attackBossScore = static_cast<int64_t>(g->battlePower) * g->morale / 100 + 50;
+    // Truncating 64-bit division; a party at the 64-bit ceiling stays there instead of wrapping.
+    attackBossScore = sat::add(sat::mul(g->battlePower, g->morale) / 100, 50);
 
     heroSprite = engine::Sprite::create("Super Hero/SH_appear01.png");
     heroSprite->setOpacity(0);

@@ -1,7 +1,9 @@
 // The special unit end to end on the running battle screen: its trigger, the cut-in, the
 // hero's taps on the boss, the final blow and the reset. Nothing in the game drives the
 // unit's per-frame step, so these tests drive it alongside each frame.
+#include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "battle/SpecialUnitManager.h"
@@ -97,7 +99,8 @@ TEST_F(SpecialUnit, EachAcceptedTapStrikesTheBossForThePartysPowerPlusFifty) {
         int64_t score;
     };
     for (const Case c : {Case{1000, 150, 1550}, Case{999, 50, 549}, Case{0, 100, 50},
-                         Case{4'000'000'000'000, 150, 6'000'000'000'050}}) {
+                         Case{4'000'000'000'000, 150, 6'000'000'000'050},
+                         Case{INT64_MAX, 150, INT64_MAX / 100 + 50}}) {
         game()->battlePower = c.power;
         game()->morale = c.morale;
         unit()->createSpUnit(0, boss()->getPosition(), engine::Vec2(200, 200), 3.8f);
@@ -134,7 +137,8 @@ TEST_F(SpecialUnit, OneUseRunsFromTriggerToResetAndCountsTheFinalBlow) {
         EXPECT_EQ(hero()->state, SuperHero::StateWaitingTap) << "back to waiting after the attack";
     }
     EXPECT_EQ(unit()->getSpUnitCombo(), taps);
-    EXPECT_EQ(hero()->hitCountLabel->getString(), "4");
+    const std::string shown = hero()->hitCountLabel->getString();
+    EXPECT_EQ(shown, "4");
 
     runUntil(SuperHero::StateLastHitMove);
     EXPECT_FALSE(unit()->timerActive);

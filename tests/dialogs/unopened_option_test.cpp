@@ -2,6 +2,7 @@
 
 #include "dialogs/unopened_fixture.h"
 #include "engine/Menu.h"
+#include "engine/Settings.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST_F(OptionDialogTest, SwitchingOffSilencesTheMusicPlayingNow) {
     tapNode(dialog.soundButton);
     EXPECT_FALSE(audio->musicPlaying);
     // The switch is stored at once, so a restart keeps it.
-    EXPECT_FALSE(DataManager::getInstance()->loadData("KEY_AUDIO", true, true));
+    EXPECT_FALSE(engine::Settings::instance().getBool("KEY_AUDIO", true));
 }
 
 TEST_F(OptionDialogTest, CloseScalesOutThenHidesAndUnlocksTouch) {
@@ -105,7 +106,20 @@ TEST_F(OptionDialogTest, CloseScalesOutThenHidesAndUnlocksTouch) {
     EXPECT_FALSE(Game::getInstance()->isTouchLocked);
     EXPECT_FLOAT_EQ(dialog.popupNode->getScaleX(), 0.f);
 
-    // It opens again as new.
+    // Opened again while a close is still scaling out, it stays open.
+    dialog.show();
+    stepSeconds(0.6);
+    tapNode(close);
+    dialog.show();
+    stepSeconds(0.6);
+    EXPECT_TRUE(dialog.rootNode->isVisible());
+    EXPECT_TRUE(Game::getInstance()->isTouchLocked);
+    EXPECT_FLOAT_EQ(dialog.popupNode->getScaleX(), 1.f);
+
+    // And it opens again as new after a finished close.
+    tapNode(close);
+    stepSeconds(0.6);
+    ASSERT_FALSE(dialog.rootNode->isVisible());
     dialog.show();
     stepSeconds(0.6);
     EXPECT_TRUE(dialog.rootNode->isVisible());

@@ -1,0 +1,340 @@
+#include "GameEngine/Trillion.h"
+
+#include "GameEngine/DataManager.h"
+#include "engine/Log.h"
+#include "engine/Time.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using tinyxml2::XMLElement;
+
+namespace {
+
+DataManager* store() { return DataManager::getInstance(); }
+
+std::string indexedKey(const char* format, int a, int b = 0) {
+    char key[64];
+    std::snprintf(key, sizeof key, format, a, b);
+    return key;
+}
+
+void saveWide(const char* key, int64_t value) {
+    store()->saveData(key, std::to_string(static_cast<long long>(value)), true);
+}
+
+int64_t loadWide(const char* key) {
+    return std::strtoll(store()->loadData(key, "0", true).c_str(), nullptr, 10);
+}
+
+}  // namespace
+
+// --- tables ------------------------------------------------------------------------------
+
+int64_t TrillionItemInfo::getProduceRate(int level) const {
+    int64_t rate = produceAmount * level;
+    if (level >= 2) rate += produceAmountLv10Bonus * (level / 10);
+    return rate;
+}
+
+float TrillionItemInfo::getIncCostRatio(int n) const {
+    if (incCostLevel[0] >= n) return incCostRatio[0];
+    return incCostRatio[1];
+}
+
+TrillionRes::TrillionRes() {
+    for (auto& info : itemInfos) info = new TrillionItemInfo();
+}
+
+TrillionRes::~TrillionRes() {
+    for (auto* info : itemInfos) delete info;
+}
+
+TrillionItemInfo* TrillionRes::getItemInfo(int index) const {
+    return index >= 0 && index < 10 ? itemInfos[index] : nullptr;
+}
+
+void TrillionRes::readData(XMLElement* data) {
+    getXMLintArray(data->FirstChildElement("ItemUpgradeBonus"), itemUpgradeBonus, 3);
+    int32_t unlockLevel[3] = {};
+    int32_t incLevel[2] = {};
+    float incRatio[2] = {};
+    getXMLintArray(data->FirstChildElement("ItemUpgradeUnlockLevel"), unlockLevel, 3);
+    getXMLintArray(data->FirstChildElement("IncCostLevel"), incLevel, 2);
+    getXMLfloatArray(data->FirstChildElement("IncCostRatio"), incRatio, 2);
+
+    getXMLlonglongArray(data->FirstChildElement("TapScore"), tapScore, 6);
+    getXMLlonglongArray(data->FirstChildElement("TapCost"), tapCost, 6);
+    getXMLlonglongArray(data->FirstChildElement("TapUpgradeUnlockCount"), tapUpgradeUnlockCount, 6);
+    getXMLlonglongArray(data->FirstChildElement("TapProduceAmount"), tapProduceAmount, 6);
+    baseProduceAmount = getXMLLongLongValue(data, "BaseProduceAmount");
+    maxSleepSeconds = static_cast<int32_t>(getXMLLongLongValue(data, "MaxSleepHour") * 3600);
+    sleepFirstSeconds = static_cast<int32_t>(getXMLLongLongValue(data, "SleepFirstHour") * 3600);
+    sleepRatio = static_cast<int32_t>(getXMLLongLongValue(data, "SleepRatio"));
+    feverSecond = static_cast<int32_t>(getXMLLongLongValue(data, "FeverSecond"));
+    feverRatio = getXMLfloatValue(data, "FeverRatio");
+
+    for (auto* info : itemInfos) *info = TrillionItemInfo();
+    XMLElement* array = data->FirstChildElement("ItemArray");
+    for (XMLElement* e = array ? array->FirstChildElement() : nullptr; e; e = e->NextSiblingElement()) {
+        long long id = getXMLLongLongValue(e, "Id");
+        if (id < 1 || id > 10) {
+            engine::log("TrillionRes error: ID out range!");
+            continue;
+        }
+        TrillionItemInfo* info = itemInfos[id - 1];
+        std::copy(unlockLevel, unlockLevel + 3, info->itemUpgradeUnlockLevel);
+        std::copy(incLevel, incLevel + 2, info->incCostLevel);
+        std::copy(incRatio, incRatio + 2, info->incCostRatio);
+        info->produceAmount = getXMLLongLongValue(e, "ProduceAmount");
+        info->produceAmountLv10Bonus = getXMLLongLongValue(e, "ProduceAmountLv10Bonus");
+        info->baseCost = getXMLLongLongValue(e, "BaseCost");
+        getXMLintArray(e->FirstChildElement("ItemUpgradeCost"), info->itemUpgradeCost, 3);
+        getXMLintArray(e->FirstChildElement("ItemUpgradeUnlockLevel"), info->itemUpgradeUnlockLevel, 3);
+        getXMLintArray(e->FirstChildElement("IncCostLevel"), info->incCostLevel, 2);
+        getXMLfloatArray(e->FirstChildElement("IncCostRatio"), info->incCostRatio, 2);
+        if (XMLElement* custom = e->FirstChildElement("CustomIncCost")) {
+            info->hasCustomIncCost = true;
+            getXMLlonglongArray(custom, info->customIncCost, 20);
+        }
+    }
+}
+
+// --- player items --------------------------------------------------------------------------
+
+void TrillionItem::init(int itemId) {
+    id = itemId;
+    for (bool& u : upgraded) u = false;
+}
+
+void TrillionItem::load() {
+    level = store()->loadData(indexedKey("TRILLION_KEY_ITEM_LEVEL[%d]", id).c_str(), 0, true);
+    for (int u = 0; u < 3; ++u)
+        upgraded[u] = store()->loadData(indexedKey("TRILLION_KEY_ITEM_UPGRADE[%d][%d]", id, u).c_str(), false, true);
+}
+
+void TrillionItem::buy() {
+    ++level;
+    store()->saveData(indexedKey("TRILLION_KEY_ITEM_LEVEL[%d]", id).c_str(), static_cast<int>(level), true);
+}
+
+void TrillionItem::upgrade(int u) {
+    if (u < 0 || u > 2) return;
+    upgraded[u] = true;
+    store()->saveData(indexedKey("TRILLION_KEY_ITEM_UPGRADE[%d][%d]", id, u).c_str(), true, true);
+}
+
+// --- the module ------------------------------------------------------------------------------
+
+Trillion::~Trillion() {
+    delete res;
+    for (auto* item : items) delete item;
+}
+
+void Trillion::init() {
+    res = new TrillionRes();
+    res->init();
+    for (int i = 0; i < 10; ++i) {
+        items[i] = new TrillionItem();
+        items[i]->init(i);
+        items[i]->load();
+    }
+    tapUpgraded[0] = true;
+    load();
+}
+
+void Trillion::load() {
+    score = loadWide("TRILLION_KEY_SCORE");
+    maxScore = loadWide("TRILLION_KEY_MAX_SCORE");
+    tapCount = loadWide("TRILLION_KEY_TAP_COUNT");
+    tapScoreTotal = loadWide("TRILLION_KEY_TAP_SCORE");
+    for (int n = 2; n <= 6; ++n)
+        tapUpgraded[n - 1] = store()->loadData(indexedKey("TRILLION_KEY_TAP_UPGRADE[%d]", n).c_str(), false, true);
+}
+
+void Trillion::saveScore() {
+    saveWide("TRILLION_KEY_SCORE", score);
+    saveWide("TRILLION_KEY_MAX_SCORE", maxScore);
+}
+
+void Trillion::save() {
+    saveWide("TRILLION_KEY_TAP_COUNT", tapCount);
+    saveWide("TRILLION_KEY_TAP_SCORE", tapScoreTotal);
+    saveScore();
+    saveLocalTime();
+}
+
+void Trillion::saveLocalTime() {
+    store()->saveData("TRILLION_KEY_LOCAL_TIME", static_cast<int>(engine::nowSeconds()), true);
+    store()->saveData("TRILLION_KEY_FEVER_TIME", feverTime, true);
+    saveWide("TRILLION_KEY_TOTAL_TIME", totalTime);
+}
+
+int64_t Trillion::loadLocalTime() {
+    localTime = store()->loadData("TRILLION_KEY_LOCAL_TIME", 0, true);
+    feverTime = store()->loadData("TRILLION_KEY_FEVER_TIME", 0.0f, true);
+    totalTime = loadWide("TRILLION_KEY_TOTAL_TIME");
+    if (localTime == 0) return 0;
+    int64_t elapsed = engine::nowSeconds() - localTime;
+    elapsed = std::max<int64_t>(0, std::min<int64_t>(elapsed, res ? res->maxSleepSeconds : 0));
+    // A missing ratio in the table must not divide by zero: it reads as no slow-down.
+    int64_t ratio = res && res->sleepRatio > 0 ? res->sleepRatio : 1;
+    int64_t first = res ? res->sleepFirstSeconds : 0;
+    if (first == 0) return elapsed / ratio;
+    if (elapsed > first) return first + (elapsed - first) / ratio;
+    return elapsed;
+}
+
+void Trillion::process(float dt) {
+    double rate = static_cast<double>(getTotalProduceRate());
+    double amount = dt * rate;
+    if (res->feverRatio > 1 && res->feverSecond > 0 && feverTime > 0) {
+        amount += std::min(feverTime, dt) * rate * (res->feverRatio - 1);
+        feverTime -= dt;
+    }
+    double whole = std::trunc(amount);
+    produceRemainder += amount - whole;
+    double extra = std::trunc(produceRemainder);
+    produceRemainder -= extra;
+    addScore(static_cast<int64_t>(whole) + static_cast<int64_t>(extra), false);
+
+    timeRemainder += dt;
+    float seconds = std::trunc(timeRemainder);
+    totalTime += static_cast<int64_t>(seconds);
+    timeRemainder -= seconds;
+
+    saveTimer -= dt;
+    if (saveTimer < 0) {
+        save();
+        saveTimer = 5;
+    }
+}
+
+void Trillion::addScore(int64_t amount, bool saveNow) {
+    score += amount;
+    if (amount > 0) maxScore += amount;
+    if (saveNow) saveScore();
+}
+
+void Trillion::tap() {
+    int64_t gained = res->tapScore[getTapLevel() - 1];
+    addScore(gained, false);
+    ++tapCount;
+    tapScoreTotal += gained;
+    if (tapCount % 10 == 0) save();
+}
+
+int Trillion::getTapLevel() const {
+    for (int n = 6; n >= 1; --n)
+        if (tapUpgraded[n - 1]) return n;
+    return 1;
+}
+
+int64_t Trillion::getTotalProduceRate() const {
+    int64_t rate = res->baseProduceAmount + res->tapProduceAmount[getTapLevel() - 1];
+    for (int i = 0; i < 10; ++i) rate += getItemProduceRate(i);
+    return rate;
+}
+
+int64_t Trillion::getItemProduceRate(int index) const {
+    const TrillionItem* item = items[index];
+    int64_t rate = res->getItemInfo(index)->getProduceRate(item->level);
+    for (int u = 2; u >= 0; --u)
+        if (item->upgraded[u]) return rate * res->itemUpgradeBonus[u];
+    return rate;
+}
+
+int64_t Trillion::getBuyItemCost(int index) const {
+    const TrillionItemInfo* info = res->getItemInfo(index);
+    int64_t cost = info->baseCost;
+    int64_t increment = 0;
+    double step = 0;
+    for (int i = 0; i < items[index]->level; ++i) {
+        if (!info->hasCustomIncCost) {
+            cost = static_cast<int64_t>(static_cast<float>(cost) * info->getIncCostRatio(i + 2));
+        } else if (i < 20) {
+            int64_t previous = increment;
+            increment = info->customIncCost[i];
+            cost += increment;
+            step = static_cast<double>(increment - previous);
+        } else {
+            step = step * info->getIncCostRatio(i + 2);
+            increment = static_cast<int64_t>(increment + step);
+            cost += increment;
+        }
+    }
+    return cost;
+}
+
+bool Trillion::canBuyItem(int index) const { return score >= getBuyItemCost(index); }
+
+void Trillion::buyItem(int index) {
+    addScore(-getBuyItemCost(index), true);
+    items[index]->buy();
+}
+
+bool Trillion::canUpgradeItem(int index, int u) const {
+    const TrillionItemInfo* info = res->getItemInfo(index);
+    if (items[index]->level < info->itemUpgradeUnlockLevel[u] || items[index]->upgraded[u]) return false;
+    return score >= info->itemUpgradeCost[u];
+}
+
+void Trillion::upgradeItem(int index, int u) {
+    addScore(-static_cast<int64_t>(res->getItemInfo(index)->itemUpgradeCost[u]), true);
+    items[index]->upgrade(u);
+}
+
+bool Trillion::canUpgradeTap(int n) const {
+    if (n < 1 || n > 6 || tapUpgraded[n - 1] || tapCount < res->tapUpgradeUnlockCount[n - 1]) return false;
+    return score >= res->tapCost[n - 1];
+}
+
+void Trillion::upgradeTap(int n) {
+    if (n < 1 || n > 6) return;
+    addScore(-res->tapCost[n - 1], true);
+    tapUpgraded[n - 1] = true;
+    store()->saveData(indexedKey("TRILLION_KEY_TAP_UPGRADE[%d]", n).c_str(), true, true);
+}
+
+void Trillion::enableFever() {
+    feverTime = static_cast<float>(res->feverSecond);
+    save();
+}
+
+int Trillion::getItemLevel(int index) const { return items[index]->level; }
+
+std::string Trillion::getScoreDisplay() const { return getNumStringWithSymbol(score, ","); }
+
+std::string Trillion::getProduceRateDisplay(int64_t value) const { return getNumStringWithSymbol(value, ","); }
+
+std::string Trillion::getTotalProduceRateDisplay() const {
+    int64_t rate = getTotalProduceRate();
+    if (feverTime > 0) rate = static_cast<int64_t>(static_cast<float>(rate) * res->feverRatio);
+    return getNumStringWithSymbol(rate, ",");
+}
+
+std::string Trillion::getTapScoreDisplay(int n) const {
+    if (n < 1 || n > 6) return getNumStringWithSymbol(0, ",");
+    return getNumStringWithSymbol(res->tapScore[n - 1], ",");
+}
+
+std::string Trillion::getNumStringWithSymbol(int64_t value, const std::string& separator) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%" PRId64, value);
+    std::string text = digits;
+    size_t start = text[0] == '-' ? 1 : 0;
+    for (size_t pos = text.size(); pos > start + 3; pos -= 3) text.insert(pos - 3, separator);
+    return text;
+}
+
+std::string Trillion::getTimeString(int64_t seconds) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    return text;
+}
