@@ -152,6 +152,9 @@ TEST_F(BaseGauge, TapsDuringASummonAreRefusedUntilTheBaseIsIdleAgain) {
     ASSERT_FALSE(game()->isTouchLocked);
     EXPECT_EQ(base()->getStatus(), MainLayer::kIdle);
     EXPECT_EQ(base()->cutInNode->getChildrenCount(), 0u);
+    // The summon left the view on the boss; the player scrolls back down to the priest.
+    view()->moveToBottom();
+    step(frames(0.6));
     tapPriest();
     EXPECT_EQ(base()->summonPower, 5);
 }
