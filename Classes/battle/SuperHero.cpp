@@ -180,7 +180,7 @@ void SuperHero::attack() {
     if (!heroSprite) return;
     heroSprite->stopAllActions();
 
-    int motions[6];
+    int motions[7];
     int n = 0;
     for (int m = 1; m <= 7; ++m)
         if (m != lastMotion) motions[n++] = m;
