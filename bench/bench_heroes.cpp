@@ -2,48 +2,17 @@
 // hired heroes on every job floor, the spawn, stroll and hit loops running.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-#include "GameEngine/DataManager.h"
+#include "BattleBench.h"
 #include "battle/BossAI.h"
 #include "battle/CharAI.h"
 #include "battle/LayerManager.h"
-#include "core/Game.h"
-#include "engine/Director.h"
-#include "engine/FileUtils.h"
 #include "engine/Log.h"
-#include "engine/Renderer.h"
-#include "engine/Settings.h"
-#include "engine/Time.h"
-#include "scene/TitleScene.h"
 
 namespace {
-
-std::string text(long long v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%lld", v);
-    return buf;
-}
-
-void saveBusyGame() {
-    DataManager* s = DataManager::getInstance();
-    s->saveData("MY_FIRST_START_GAME_FLAG", false, true);
-    s->saveData("DATA_SAVE_TUTORIAL_STATUS", 25, true);
-    s->saveData("DATA_SAVE_USER_ENABLED_LATER", 10, true);
-    s->saveData("DATA_SAVE_USER_AddBossLv", 7, true);  // a wandering type
-    s->saveData("MY_MORALE_SPEED", 100, true);
-    s->saveData("DATA_SAVE_USER_BATTLE_POWER", text(100000), true);
-    for (int job = 1; job <= 9; ++job) {
-        char key[64];
-        std::snprintf(key, sizeof key, "DATA_SAVE_USER_LATER_LEVEL_[%d]", job);
-        s->saveData(key, 200, true);
-    }
-}
 
 int busyHeroes() {
     LayerManager* lm = LayerManager::getInstance();
@@ -56,25 +25,18 @@ int busyHeroes() {
 }  // namespace
 
 static void BM_BattleFrameWithHeroesAndBoss(benchmark::State& state) {
-    char pattern[] = "/tmp/qv-bench-heroes-XXXXXX";
-    const char* dir = ::mkdtemp(pattern);
-    if (!dir) {
+    const std::string dir = battlebench::makeDataFolder("heroes");
+    if (dir.empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
     engine::setLogSink([](const std::string&) {});
-    engine::FileUtils::instance().setWritablePath(std::string(dir) + "/");
-    engine::Settings::closeInstance();
-    Game::destroyInstance();
-    engine::Director& d = engine::Director::instance();
-    d.reset();
-    d.setRenderer(nullptr);
-    d.setFrameSize(engine::Size(640, 960));
-    d.setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
-    saveBusyGame();
-    Game::getInstance();
-    engine::srand(12345);
-    d.runWithScene(TitleScene::scene());
+    battlebench::BusyGame game;
+    game.bossLevel = 7;  // a wandering type
+    game.moraleSpeed = 100;
+    game.battlePower = "100000";
+    game.heroLevel = 200;
+    engine::Director& d = battlebench::startBattleScreen(dir, game, 12345, true);
     const float dt = 1.f / 60.f;
     // Past the loading screen and long enough for the tower to fill up.
     for (int i = 0; i < 60 * 30; ++i) d.step(dt);

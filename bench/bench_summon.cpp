@@ -6,65 +6,26 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "GameEngine/DataManager.h"
+#include "BattleBench.h"
 #include "battle/BossAI.h"
 #include "battle/LayerManager.h"
 #include "battle/MainLayer.h"
-#include "core/Game.h"
-#include "engine/Director.h"
-#include "engine/FileUtils.h"
-#include "engine/Renderer.h"
-#include "engine/Settings.h"
-#include "engine/Time.h"
-#include "scene/TitleScene.h"
 
 namespace {
-
-std::string makeDataFolder() {
-    std::string pattern = "/tmp/qv-bench-summon-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data())) return "/tmp/";
-    return std::string(name.data()) + "/";
-}
-
-void saveBusyGame() {
-    DataManager* store = DataManager::getInstance();
-    store->saveData("MY_FIRST_START_GAME_FLAG", false, true);
-    store->saveData("DATA_SAVE_TUTORIAL_STATUS", 25, true);
-    store->saveData("DATA_SAVE_USER_ENABLED_LATER", 10, true);
-    store->saveData("DATA_SAVE_USER_AddBossLv", 10, true);
-    store->saveData("MY_MORALE_SPEED", 150, true);
-    store->saveData("DATA_SAVE_USER_BATTLE_POWER", std::string("900000000"), true);
-    store->saveData("DATA_SAVE_USER_CANNON_TYPE", 4, true);
-    for (int job = 1; job <= 9; ++job) {
-        char key[64];
-        std::snprintf(key, sizeof key, "DATA_SAVE_USER_LATER_LEVEL_[%d]", job);
-        store->saveData(key, 120, true);
-    }
-}
 
 void BM_SummonWorstFrame(benchmark::State& state) {
     static bool ready = false;
     constexpr float dt = 1.0f / 60.0f;
     engine::Director& d = engine::Director::instance();
     if (!ready) {
-        engine::FileUtils::instance().setWritablePath(makeDataFolder());
+        std::string folder = battlebench::makeDataFolder("summon");
+        if (folder.empty()) folder = "/tmp/";
         engine::FileUtils::instance().addSearchPath(QV_ARTWORKS_DIR);
-        engine::Settings::closeInstance();
-        d.reset();
-        d.setRenderer(nullptr);
-        d.setFrameSize(engine::Size(640, 960));
-        d.setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
-        saveBusyGame();
-        Game::getInstance();
-        engine::srand(11);
-        d.runWithScene(TitleScene::scene());
+        battlebench::BusyGame game;
+        game.cannonType = 4;
+        battlebench::startBattleScreen(folder, game, 11);
         d.step(dt);
         LayerManager::getInstance()->attackArmed = false;
         for (int i = 0; i < 60 * 30; ++i) d.step(dt);

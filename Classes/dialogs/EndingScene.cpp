@@ -11,6 +11,7 @@
 #include "core/BattleRecManager.h"
 #include "core/Game.h"
 #include "dialogs/DialogNode.h"
+#include "dialogs/StoryPage.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
@@ -113,18 +114,9 @@ void EndingScene::SetEndingBDesc() {
 }
 
 void EndingScene::createTxtLabel2() {
-    const float pictureHalf = pictures[0] ? pictures[0]->getContentSize().height / 2 : 0.f;
+    const float pictureHeight = pictures[0] ? pictures[0]->getContentSize().height : 0.f;
     for (int i = 0; i < kLines; ++i) {
-        if (lineLabels[i]) lineLabels[i]->removeFromParentAndCleanup(true);
-        engine::Label* label = engine::Label::createWithSystemFont("", "Arial", static_cast<float>(fontSize),
-                                                                   engine::Size::ZERO, engine::TextHAlignment::LEFT,
-                                                                   engine::TextVAlignment::TOP);
-        label->setPosition(0, Game::SCREEN_CENTER.y - pictureHalf - 20.f * static_cast<float>(i + 1));
-        label->setAnchorPoint(engine::Vec2(0, 0.5f));
-        addChild(label, 1);
-        label->setColor(engine::Color3B(213, 242, 246));
-        label->setOpacity(0);
-        lineLabels[i] = label;
+        story::addLine(this, lineLabels[i], i, fontSize, pictureHeight);
     }
 }
 
@@ -153,17 +145,7 @@ void EndingScene::FadeOutTextCallBack(engine::Node* sender) {
 }
 
 void EndingScene::addSkipButton() {
-    engine::MenuItemImage* skip =
-        engine::MenuItemImage::create("UI/btn_skip.png", "UI/btn_skip_press.png",
-                                      [this](engine::Node* sender) { SkipBtnCallback(sender, true); });
-    const engine::Size size = skip->getContentSize();
-    skip->setPosition(Game::SCREEN_SIZE.x - size.width / 2 - 20, Game::SCREEN_CENTER.y + size.height + 150);
-    skip->setCascadeOpacityEnabled(true);
-    skip->setOpacity(0);
-    skip->runAction(engine::FadeIn::create(0.2f));
-    engine::Menu* menu = engine::Menu::create({skip});
-    menu->setPosition(0, 0);
-    addChild(menu, 0);
+    story::addSkipButton(this, [this](engine::Node* sender) { SkipBtnCallback(sender, true); });
 }
 
 void EndingScene::SetUpEndingA() {
@@ -172,10 +154,7 @@ void EndingScene::SetUpEndingA() {
     audio->stopBgm();
     audio->playBgm("sounds/mp3/NSS-5003-01.mp3", false);
 
-    engine::Sprite* picture = engine::Sprite::create("Ending/ed1_1.png");
-    picture->setPosition(Game::SCREEN_CENTER);
-    picture->setOpacity(0);
-    addChild(picture, 0);
+    engine::Sprite* picture = story::addPicture(this, "Ending/ed1_1.png");
     pictures[0] = picture;
     createTxtLabel2();
     pageIndex = 1;
@@ -210,11 +189,7 @@ void EndingScene::SetUpEndingB() {
 
     const char* const paths[3] = {"Ending/ed2_1.png", "Ending/ed2_2_1.png", "Ending/ed2_2_1.png"};
     for (int n = 0; n < 3; ++n) {
-        engine::Sprite* picture = engine::Sprite::create(paths[n]);
-        picture->setPosition(Game::SCREEN_CENTER);
-        picture->setOpacity(0);
-        addChild(picture, 0);
-        pictures[n] = picture;
+        pictures[n] = story::addPicture(this, paths[n]);
     }
     engine::Animation* loop = engine::Animation::create(framePaths(1, 4), 0.2f);
     loop->setRestoreOriginalFrame(false);

@@ -7,6 +7,7 @@
 #include "GameEngine/DataManager.h"
 #include "core/Game.h"
 #include "dialogs/DialogNode.h"
+#include "dialogs/StoryPage.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
@@ -42,10 +43,7 @@ bool OpeningScene::init() {
     for (int p = 0; p < kPages; ++p) {
         char path[32];
         std::snprintf(path, sizeof path, "Opening/0%d.png", p + 1);
-        engine::Sprite* picture = engine::Sprite::create(path);
-        picture->setPosition(Game::SCREEN_CENTER);
-        picture->setOpacity(0);
-        addChild(picture, 0);
+        engine::Sprite* picture = story::addPicture(this, path);
         pictures[p] = picture;
         const float start = kPageSeconds * static_cast<float>(p) + 0.3f;
         picture->runAction(engine::Sequence::create({engine::DelayTime::create(start), engine::FadeIn::create(kFade),
@@ -56,17 +54,7 @@ bool OpeningScene::init() {
     createTxtLabel();
     for (int i = 0; i < kLines; ++i) lineLabels[i]->setString(storyLines[i]);
 
-    engine::MenuItemImage* skip =
-        engine::MenuItemImage::create("UI/btn_skip.png", "UI/btn_skip_press.png",
-                                      [this](engine::Node* sender) { SkipBtnCallback(sender, true); });
-    const engine::Size size = skip->getContentSize();
-    skip->setPosition(Game::SCREEN_SIZE.x - size.width / 2 - 20, Game::SCREEN_CENTER.y + size.height + 150);
-    skip->setCascadeOpacityEnabled(true);
-    skip->setOpacity(0);
-    skip->runAction(engine::FadeIn::create(0.2f));
-    engine::Menu* menu = engine::Menu::create({skip});
-    menu->setPosition(0, 0);
-    addChild(menu, 0);
+    story::addSkipButton(this, [this](engine::Node* sender) { SkipBtnCallback(sender, true); });
     return true;
 }
 
@@ -103,18 +91,9 @@ void OpeningScene::setDesc() {
 }
 
 void OpeningScene::createTxtLabel() {
-    const float pictureHalf = pictures[0] ? pictures[0]->getContentSize().height / 2 : 0.f;
+    const float pictureHeight = pictures[0] ? pictures[0]->getContentSize().height : 0.f;
     for (int i = 0; i < kLines; ++i) {
-        if (lineLabels[i]) lineLabels[i]->removeFromParentAndCleanup(true);
-        engine::Label* label = engine::Label::createWithSystemFont("", "Arial", static_cast<float>(fontSize),
-                                                                   engine::Size::ZERO, engine::TextHAlignment::LEFT,
-                                                                   engine::TextVAlignment::TOP);
-        label->setPosition(0, Game::SCREEN_CENTER.y - pictureHalf - 20.f * static_cast<float>(i + 1));
-        label->setAnchorPoint(engine::Vec2(0, 0.5f));
-        addChild(label, 1);
-        label->setColor(engine::Color3B(213, 242, 246));
-        label->setOpacity(0);
-        lineLabels[i] = label;
+        story::addLine(this, lineLabels[i], i, fontSize, pictureHeight);
         runLineTimeline(i, false);
     }
 }

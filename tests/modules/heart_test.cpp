@@ -7,19 +7,15 @@
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/MainQueue.h"
+#include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -37,25 +33,9 @@ public:
 class TimeServer {
 public:
     TimeServer() {
-        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        ::listen(listen_, 16);
-        thread_ = std::thread([this] { loop(); });
+        server_.start([this](int fd) { serve(fd); });
     }
-    ~TimeServer() {
-        ::shutdown(listen_, SHUT_RDWR);
-        ::close(listen_);
-        thread_.join();
-    }
-    std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string address() const { return server_.address(); }
     void answer(const std::string& status, const std::string& body) {
         std::lock_guard<std::mutex> lock(mutex_);
         status_ = status;
@@ -68,37 +48,25 @@ public:
     int requests() const { return requests_; }
 
 private:
-    void loop() {
-        for (;;) {
-            int c = ::accept(listen_, nullptr, nullptr);
-            if (c < 0) return;
-            std::string in;
-            char buf[4096];
-            while (in.find("\r\n\r\n") == std::string::npos) {
-                ssize_t n = ::recv(c, buf, sizeof buf, 0);
-                if (n <= 0) break;
-                in.append(buf, static_cast<size_t>(n));
-            }
-            std::string out;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                head_ = in.substr(0, in.find("\r\n\r\n"));
-                out = "HTTP/1.1 " + status_ + "\r\nContent-Length: " + std::to_string(body_.size()) +
-                      "\r\nConnection: close\r\n\r\n" + body_;
-            }
-            ++requests_;
-            ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
-            ::close(c);
+    void serve(int fd) {
+        LocalHttpServer::Request request;
+        LocalHttpServer::readRequest(fd, request);
+        std::string out;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            head_ = request.head;
+            out = LocalHttpServer::reply(status_, body_);
         }
+        ++requests_;
+        LocalHttpServer::sendAll(fd, out);
+        ::close(fd);
     }
-    int listen_ = -1;
-    int port_ = 0;
-    std::thread thread_;
     std::mutex mutex_;
     std::string status_ = "200 OK";
     std::string body_;
     std::string head_;
     std::atomic<int> requests_{0};
+    LocalHttpServer server_;  // last, so it stops before the reply it serves goes
 };
 
 std::string timeReply(int64_t seconds) {

@@ -1,17 +1,13 @@
 #include "engine/Http.h"
 #include "engine/MainQueue.h"
+#include "support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <mutex>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using engine::HttpClient;
@@ -23,57 +19,23 @@ namespace {
 // A small HTTP/1.1 server on 127.0.0.1, one thread per connection, answering by path.
 class TestServer {
 public:
-    TestServer() {
-        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        ::listen(listen_, 64);
-        acceptor_ = std::thread([this] { acceptLoop(); });
+    TestServer() : server_(64) {
+        server_.start([this](int fd) { serve(fd); }, true);
     }
 
     ~TestServer() {
         stop_ = true;
-        ::shutdown(listen_, SHUT_RDWR);
-        ::close(listen_);
-        acceptor_.join();
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (auto& t : workers_) t.join();
+        server_.stop();
     }
 
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
+    std::string url(const std::string& path) const { return server_.address() + path; }
 
 private:
-    void acceptLoop() {
-        for (;;) {
-            int c = ::accept(listen_, nullptr, nullptr);
-            if (c < 0) return;
-            std::lock_guard<std::mutex> lock(mutex_);
-            workers_.emplace_back([this, c] { serve(c); });
-        }
-    }
-
-    static void sendAll(int fd, const std::string& data) {
-        size_t off = 0;
-        while (off < data.size()) {
-            ssize_t n = ::send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            off += static_cast<size_t>(n);
-        }
-    }
+    static void sendAll(int fd, const std::string& data) { LocalHttpServer::sendAll(fd, data); }
 
     static std::string reply(const std::string& status, const std::string& body,
                              const std::string& extra = "") {
-        return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-               "\r\nConnection: close\r\n" + extra + "\r\n" + body;
+        return LocalHttpServer::reply(status, body, extra);
     }
 
     void pause(int ms) {
@@ -82,32 +44,16 @@ private:
     }
 
     void serve(int fd) {
-        std::string in;
-        char buf[4096];
-        size_t headerEnd;
-        while ((headerEnd = in.find("\r\n\r\n")) == std::string::npos) {
-            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) {
-                ::close(fd);
-                return;
-            }
-            in.append(buf, static_cast<size_t>(n));
+        LocalHttpServer::Request request;
+        if (!LocalHttpServer::readRequest(fd, request)) {
+            ::close(fd);
+            return;
         }
-        std::string head = in.substr(0, headerEnd);
-        std::string lower = head;
-        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        size_t bodyLen = 0;
-        size_t cl = lower.find("content-length:");
-        if (cl != std::string::npos) bodyLen = std::stoul(head.substr(cl + 15));
-        std::string body = in.substr(headerEnd + 4);
-        while (body.size() < bodyLen) {
-            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            body.append(buf, static_cast<size_t>(n));
-        }
-        std::string method = head.substr(0, head.find(' '));
-        size_t p0 = head.find(' ') + 1;
-        std::string path = head.substr(p0, head.find(' ', p0) - p0);
+        const std::string& head = request.head;
+        const std::string& lower = request.lowerHead;
+        const std::string& method = request.method;
+        const std::string& path = request.path;
+        const std::string& body = request.body;
 
         if (path == "/bin") {
             std::string bytes;
@@ -149,13 +95,9 @@ private:
         ::close(fd);
     }
 
-    int listen_ = -1;
-    int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> binsServed_{0};
-    std::thread acceptor_;
-    std::mutex mutex_;
-    std::vector<std::thread> workers_;
+    LocalHttpServer server_;  // last, so it stops before the flags its workers read go
 };
 
 struct Reply {
