@@ -1,14 +1,20 @@
 #include "GameEngine/AdsManager.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
+#include "GameEngine/AdsHouse.h"
 #include "GameEngine/CommonFunction.h"
 #include "GameEngine/LocalizedString.h"
 #include "core/Game.h"
 #include "core/GameConfig.h"
 #include "engine/Application.h"
+#include "engine/FileUtils.h"
+#include "engine/Director.h"
 #include "engine/Http.h"
+#include "engine/Menu.h"
+#include "engine/Sprite.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
@@ -51,6 +57,10 @@ AdsManager::~AdsManager() {
     if (engine::kit::BannerAds::getListener() == this) engine::kit::BannerAds::removeListener();
     if (engine::kit::InterstitialAds::getListener() == this)
         engine::kit::InterstitialAds::removeListener();
+    if (houseAdsMenu) {
+        if (houseAdsMenu->getParent()) houseAdsMenu->removeFromParent();
+        houseAdsMenu->release();
+    }
 }
 
 void AdsManager::initialize() {
@@ -408,16 +418,48 @@ void AdsManager::createWebViewAds(int index, const std::string& pageUrl, const e
     w.size = size;
     w.position = position;
     webViews_.push_back(w);
+    webViewAdList_.push_back(std::make_unique<AdsWebView>(index, pageUrl, size, position));
 }
 
 void AdsManager::showWebViewAds(engine::Node* node) {
-    (void)node;
-    for (auto& w : webViews_) w.visible = true;
+    for (size_t i = 0; i < webViewAdList_.size(); ++i) {
+        if (webViewAdList_[i]->isVisible()) continue;
+        webViewAdList_[i]->show(node, true);
+        webViews_[i].visible = true;
+    }
 }
 
 void AdsManager::hideWebViewAds() {
-    for (auto& w : webViews_) w.visible = false;
+    for (size_t i = 0; i < webViewAdList_.size(); ++i) {
+        if (!webViewAdList_[i]->isVisible()) continue;
+        webViewAdList_[i]->hide(true);
+        webViews_[i].visible = false;
+    }
 }
+
+void AdsManager::showWebViewAds(engine::Node* node, int id) {
+    for (size_t i = 0; i < webViewAdList_.size(); ++i) {
+        if (webViewAdList_[i]->getId() != id) continue;
+        if (!webViewAdList_[i]->isVisible()) {
+            webViewAdList_[i]->show(node, true);
+            webViews_[i].visible = true;
+        }
+        return;
+    }
+}
+
+void AdsManager::hideWebViewAds(int id) {
+    for (size_t i = 0; i < webViewAdList_.size(); ++i) {
+        if (webViewAdList_[i]->getId() != id) continue;
+        if (webViewAdList_[i]->isVisible()) {
+            webViewAdList_[i]->hide(true);
+            webViews_[i].visible = false;
+        }
+        return;
+    }
+}
+
+bool AdsManager::isWebViewAdsShowing(int id) const { return isWebViewAdsVisible(id); }
 
 bool AdsManager::isWebViewAdsShowing() const {
     for (const auto& w : webViews_)
@@ -433,9 +475,90 @@ bool AdsManager::isWebViewAdsVisible(int id) const {
 
 void AdsManager::showHouseAds(bool on) { houseAdsOn_ = on; }
 
-void AdsManager::update(float dt, engine::Node* layer) {
+void AdsManager::update(float dt, engine::Node* layer) { processHouseAds(dt, layer); }
+
+void AdsManager::loadHouseAds() {
+    const std::string path = houseads::picturePath();
+    if (!engine::FileUtils::instance().isFileExist(path)) {
+        engine::log("AdsManager: House ads image not exist, %s", path.c_str());
+        return;
+    }
+    engine::Texture* texture = engine::Texture::createFromFile(path);
+    if (texture->isPlaceholder() || texture->getPixelsWide() <= 0 || texture->getContentSize().height <= 0) {
+        engine::log("AdsManager: House ads image is not a picture, %s", path.c_str());
+        return;
+    }
+    if (!houseAdsMenu) {
+        houseAdsMenu = engine::Menu::create();
+        houseAdsMenu->setPosition(engine::Vec2(0, 0));
+        houseAdsMenu->retain();
+    }
+    houseAdsMenu->setVisible(false);
+    houseAdsMenu->removeAllChildren();
+    houseAdsItem = nullptr;
+
+    engine::Director& director = engine::Director::instance();
+    const engine::Size visible = director.getVisibleSize();
+    const engine::Vec2 origin = director.getVisibleOrigin();
+    const engine::Vec2 centre(origin.x + visible.width / 2, origin.y + visible.height / 2);
+
+    auto* backdrop = engine::MenuItemImage::create("Ads/none.png", "Ads/none.png", [](engine::Node*) {});
+    backdrop->setPosition(centre);
+    backdrop->setScale(visible.width * 2, visible.height * 2);
+    backdrop->setEnabled(false);
+
+    auto* picture = engine::MenuItemSprite::create(engine::Sprite::createWithTexture(texture),
+                                                   engine::Sprite::createWithTexture(texture),
+                                                   [this](engine::Node*) { houseAdsClicked(); });
+    const float scale = 518.0f / texture->getContentSize().width;
+    picture->setPosition(centre);
+    picture->setScale(scale);
+
+    auto* close = engine::MenuItemImage::create("Ads/btn_close_off.png", "Ads/btn_close_on.png",
+                                                [this](engine::Node*) { houseAdsCloseClicked(); });
+    close->setPosition(engine::Vec2(centre.x + texture->getContentSize().width * scale / 2,
+                                    centre.y + texture->getContentSize().height * scale / 2));
+
+    houseAdsMenu->addChild(backdrop, 0);
+    houseAdsMenu->addChild(picture, 1);
+    houseAdsMenu->addChild(close, 10);
+    houseAdsItem = picture;
+    engine::log("AdsManager: loading house ads %s", path.c_str());
+}
+
+void AdsManager::processHouseAds(float dt, engine::Node* layer) {
     (void)dt;
-    (void)layer;
+    if (!houseAdsOn_ || !houseAdsItem || !houseAdsMenu || houseAdsMenu->isVisible() || !layer) return;
+    const int64_t now = engine::nowSeconds();
+    const int64_t last = engine::Settings::instance().getInt("HOUSE_ADS_LAST_TIME", 0);
+    if (now - last < static_cast<int64_t>(houseAdsFrequency) * 60) return;
+    if (houseAdsMenu->getParent()) houseAdsMenu->removeFromParent();
+    layer->addChild(houseAdsMenu, 10001);
+    houseAdsMenu->setVisible(true);
+    for (auto& b : banners_)
+        if (b->isVisible()) b->hide(false);
+    for (auto& w : webViewAdList_)
+        if (w->isVisible()) w->hide(false);
+    engine::Settings::instance().setInt("HOUSE_ADS_LAST_TIME", static_cast<int>(now));
+}
+
+void AdsManager::houseAdsClicked() {
+    const std::string url = "http://" + houseAdsLink;
+    if (isOpenableLink(url)) engine::Application::instance().openURL(url);
+    restoreAfterHouseAds();
+}
+
+void AdsManager::houseAdsCloseClicked() {
+    engine::log("AdsManager: House ads closed.");
+    restoreAfterHouseAds();
+}
+
+void AdsManager::restoreAfterHouseAds() {
+    if (houseAdsMenu) houseAdsMenu->setVisible(false);
+    for (auto& b : banners_)
+        if (b->isVisible()) b->show(false);
+    for (auto& w : webViewAdList_)
+        if (w->isVisible()) w->show(nullptr, false);
 }
 
 bool AdsManager::isOpenableLink(const std::string& url) {
@@ -451,6 +574,60 @@ void AdsManager::setHouseAds(const std::string& imageAddress, const std::string&
     houseAdsFrequency = minutes;
     houseAdsLink = link;
     houseAdsImage = imageAddress;
+    if (loadedHouseAds(imageAddress, link)) {
+        if (!houseAdsItem) loadHouseAds();
+        return;
+    }
+    if (!houseAdsDownloading) {
+        engine::HttpRequest request;
+        request.url = houseads::pictureUrl(imageAddress);
+        request.tag = "HOUSEADS";
+        request.callback = [](const engine::HttpResponse& r) {
+            if (AdsManager* m = AdsManager::peekInstance()) m->onHouseAdsHttpRequestCompleted(&r);
+        };
+        engine::HttpClient::instance().send(std::move(request));
+        houseAdsDownloading = true;
+    }
+    engine::Settings& store = engine::Settings::instance();
+    store.setString("HOUSE_ADS_IMAGE_LINK", imageAddress);
+    store.setString("HOUSE_ADS_LINK", link);
+    store.setInt("HOUSE_ADS_FREQ", minutes);
+    store.setBool("HOUSE_ADS_DOWNLOAD_FLAG", false);
+    store.flush();
+}
+
+bool AdsManager::loadedHouseAds(const std::string& imageAddress, const std::string& link) {
+    engine::Settings& store = engine::Settings::instance();
+    return store.getBool("HOUSE_ADS_DOWNLOAD_FLAG", false) &&
+           store.getString("HOUSE_ADS_IMAGE_LINK") == imageAddress &&
+           store.getString("HOUSE_ADS_LINK") == link;
+}
+
+void AdsManager::onHouseAdsHttpRequestCompleted(const engine::HttpResponse* response) {
+    if (!response) return;
+    if (!response->succeeded) {
+        // No retry in this run: the flag stays set.
+        engine::log("AdsManager: House ads image download response failed, error buffer: %s",
+                    response->errorText.c_str());
+        return;
+    }
+    const std::string path = houseads::picturePath();
+    std::vector<unsigned char> bytes(response->body.begin(), response->body.end());
+    if (!engine::FileUtils::instance().writeDataToFile(bytes, path)) {
+        engine::log("AdsManager: House ads image could not be saved, %s", path.c_str());
+        return;
+    }
+    // A reply that is not a picture would give a zero-sized item: drop it.
+    if (!houseads::isDecodablePicture(path)) {
+        std::remove(path.c_str());
+        engine::log("AdsManager: House ads image is not a picture, dropped.");
+        return;
+    }
+    engine::Settings::instance().setBool("HOUSE_ADS_DOWNLOAD_FLAG", true);
+    engine::Settings::instance().flush();
+    houseAdsDownloading = false;
+    loadHouseAds();
+    engine::log("AdsManager: Save house ads image success.");
 }
 
 void AdsManager::setDialogAds(const std::string& text, const std::string& link, int minutes) {
@@ -472,6 +649,22 @@ void AdsManager::showDialogAdsNow() {
                                                  LocalizedString("CANCEL_TEXT", "Cancel"),
                                                  LocalizedString("INSTALL_TEXT", "Install"), dialogAdsLink);
     engine::Settings::instance().setInt("DIALOG_ADS_LAST_TIME", static_cast<int>(engine::nowSeconds()));
+}
+
+void AdsManager::processDialogAds(float dt, engine::Node* layer) {
+    (void)dt;
+    (void)layer;
+    if (!dialogAdsEnabled || dialogAdsFrequency <= 0) return;
+    const int64_t now = engine::nowSeconds();
+    if (now - engine::Settings::instance().getInt("DIALOG_ADS_LAST_TIME", 0) <
+        static_cast<int64_t>(dialogAdsFrequency) * 60)
+        return;
+    // Without a message or link there is nothing to show.
+    if (dialogAdsText.empty() || dialogAdsLink.empty()) return;
+    CommonFunction::getInstance()->showDialogAds(LocalizedString("NOTICE_TEXT", "ERROR"), dialogAdsText,
+                                                 LocalizedString("CANCEL_TEXT", "Cancel"),
+                                                 LocalizedString("INSTALL_TEXT", "Install"), dialogAdsLink);
+    engine::Settings::instance().setInt("DIALOG_ADS_LAST_TIME", static_cast<int>(now));
 }
 
 void AdsManager::setAdsVideoListener(AdsVideoListener* listener) {

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "GameEngine/AdsBanner.h"
+#include "GameEngine/AdsWebView.h"
 #include "core/Listeners.h"
 #include "engine/Plugins.h"
 #include "engine/Types.h"
 
 namespace engine {
 class Node;
+class Menu;
+class MenuItem;
 struct HttpResponse;
 }
 
@@ -67,10 +70,19 @@ public:
     void hideWebViewAds();
     bool isWebViewAdsShowing() const;
     bool isWebViewAdsVisible(int id) const;
+    // By id: the first web-view ad with that id.
+    void showWebViewAds(engine::Node* node, int id);
+    void hideWebViewAds(int id);
+    bool isWebViewAdsShowing(int id) const;
+    // The web-view ad objects, in creation order.
+    const std::vector<std::unique_ptr<AdsWebView>>& webViewAdList() const { return webViewAdList_; }
 
     void showHouseAds(bool on);
     void update(float dt, engine::Node* layer);
     void showDialogAdsNow();
+    // The dialog ad at its interval, once enabled.
+    void showDialogAds(bool on) { dialogAdsEnabled = on; }
+    void processDialogAds(float dt, engine::Node* layer);
     // The ad server's house ad and dialog ad (its login answer sets them).
     void setHouseAds(const std::string& imageAddress, const std::string& link, int minutes);
     void setDialogAds(const std::string& text, const std::string& link, int minutes);
@@ -82,6 +94,16 @@ public:
     const std::string& getHouseAdsImage() const { return houseAdsImage; }
     const std::string& getHouseAdsLink() const { return houseAdsLink; }
     int getHouseAdsFrequency() const { return houseAdsFrequency; }
+    // True when the saved picture belongs to this address and link.
+    bool loadedHouseAds(const std::string& imageAddress, const std::string& link);
+    void onHouseAdsHttpRequestCompleted(const engine::HttpResponse* response);
+    bool isHouseAdsDownloading() const { return houseAdsDownloading; }
+    void loadHouseAds();
+    void processHouseAds(float dt, engine::Node* layer);
+    void houseAdsClicked();
+    void houseAdsCloseClicked();
+    engine::Menu* getHouseAdsMenu() const { return houseAdsMenu; }
+    engine::MenuItem* getHouseAdsItem() const { return houseAdsItem; }
     // Links from the ad server open only with the http or https scheme.
     static bool isOpenableLink(const std::string& url);
 
@@ -171,11 +193,17 @@ private:
     bool smaadInited_ = false;
     bool chartboostInited_ = false;
     std::vector<WebViewAd> webViews_;
+    std::vector<std::unique_ptr<AdsWebView>> webViewAdList_;  // parallel to webViews_
     std::string houseAdsImage;
     std::string houseAdsLink;
     int houseAdsFrequency = 60;
     bool houseAdsOn_ = false;
+    bool houseAdsDownloading = false;
+    engine::Menu* houseAdsMenu = nullptr;      // retained once built
+    engine::MenuItem* houseAdsItem = nullptr;  // a child of the menu
+    void restoreAfterHouseAds();
     bool hasDialogAds = false;
+    bool dialogAdsEnabled = false;
     std::string dialogAdsText;
     std::string dialogAdsLink;
     int dialogAdsFrequency = 0;

@@ -1,0 +1,18 @@
+// Helpers for the house ad's downloaded picture.
+#pragma once
+
+#include <string>
+
+namespace houseads {
+
+// Address (without scheme) of the picture to fetch: "http://" in front, "-hd.png" after an
+// address that names no ".png".
+std::string pictureUrl(const std::string& address);
+
+// True when the file at fullPath decodes as a picture with a non-zero size.
+bool isDecodablePicture(const std::string& fullPath);
+
+// The saved picture's full path in the writable folder.
+std::string picturePath();
+
+}  // namespace houseads
