@@ -14,31 +14,13 @@
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
 #include "support/GameFixture.h"
+#include "support/SceneQuery.h"
 
 namespace {
 
 constexpr const char* kMusicA = "sounds/mp3/NSS-5003-01.mp3";
 constexpr const char* kMusicB = "sounds/mp3/NSF-442-14.mp3";
 constexpr const char* kClick = "sounds/SFX/cursor20.wav";
-
-template <class T>
-T* runningLayer() {
-    engine::Scene* s = engine::Director::instance().getRunningScene();
-    if (!s) return nullptr;
-    for (engine::Node* child : s->getChildren())
-        if (T* t = dynamic_cast<T*>(child)) return t;
-    return nullptr;
-}
-
-engine::MenuItem* itemWithPicture(engine::Node* root, const std::string& picture) {
-    if (auto* item = dynamic_cast<engine::MenuItemSprite*>(root)) {
-        auto* normal = dynamic_cast<engine::Sprite*>(item->getNormalImage());
-        if (normal && normal->getTexture() && normal->getTexture()->getName() == picture) return item;
-    }
-    for (engine::Node* child : root->getChildren())
-        if (engine::MenuItem* found = itemWithPicture(child, picture)) return found;
-    return nullptr;
-}
 
 engine::Vec2 centreOf(engine::MenuItem* item) {
     const engine::Rect r = item->rect();

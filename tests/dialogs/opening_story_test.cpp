@@ -14,30 +14,12 @@
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
 #include "support/GameFixture.h"
+#include "support/SceneQuery.h"
 
 namespace {
 
 constexpr const char* kOpeningMusic = "sounds/mp3/NSF-434-12.mp3";
 constexpr const char* kClick = "sounds/SFX/cursor20.wav";
-
-template <class T>
-T* runningLayer() {
-    engine::Scene* s = engine::Director::instance().getRunningScene();
-    if (!s) return nullptr;
-    for (engine::Node* child : s->getChildren())
-        if (T* t = dynamic_cast<T*>(child)) return t;
-    return nullptr;
-}
-
-engine::MenuItem* itemWithPicture(engine::Node* root, const std::string& picture) {
-    if (auto* item = dynamic_cast<engine::MenuItemSprite*>(root)) {
-        auto* normal = dynamic_cast<engine::Sprite*>(item->getNormalImage());
-        if (normal && normal->getTexture() && normal->getTexture()->getName() == picture) return item;
-    }
-    for (engine::Node* child : root->getChildren())
-        if (engine::MenuItem* found = itemWithPicture(child, picture)) return found;
-    return nullptr;
-}
 
 }  // namespace
 

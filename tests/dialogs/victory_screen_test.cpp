@@ -21,6 +21,7 @@
 #include "engine/Sprite.h"
 #include "engine/Time.h"
 #include "support/GameFixture.h"
+#include "support/SceneQuery.h"
 
 namespace {
 
@@ -40,25 +41,6 @@ public:
     std::vector<std::vector<std::string>> shares;
     int sheetsShown = 0;
 };
-
-template <class T>
-T* runningLayer() {
-    engine::Scene* s = engine::Director::instance().getRunningScene();
-    if (!s) return nullptr;
-    for (engine::Node* child : s->getChildren())
-        if (T* t = dynamic_cast<T*>(child)) return t;
-    return nullptr;
-}
-
-engine::MenuItem* itemWithPicture(engine::Node* root, const std::string& picture) {
-    if (auto* item = dynamic_cast<engine::MenuItemSprite*>(root)) {
-        auto* normal = dynamic_cast<engine::Sprite*>(item->getNormalImage());
-        if (normal && normal->getTexture() && normal->getTexture()->getName() == picture) return item;
-    }
-    for (engine::Node* child : root->getChildren())
-        if (engine::MenuItem* found = itemWithPicture(child, picture)) return found;
-    return nullptr;
-}
 
 void press(engine::MenuItem* item) {
     const engine::Rect r = item->rect();
