@@ -1,6 +1,7 @@
 #include "core/ActionManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Actions.h"
 #include "engine/Log.h"
@@ -10,6 +11,8 @@ namespace {
 // Float frame times add up to a hair under an exact total (six 1/60 s frames
 // against 0.1 s): a timer that is this close has come due.
 constexpr double kTimeEpsilon = 1e-5;
+// Bounds the catch-up of one schedule in one frame (a frame after a long stall).
+constexpr int kMaxTimerRunsPerFrame = 100;
 }  // namespace
 
 ActionManager& ActionManager::instance() {
@@ -306,21 +309,32 @@ void ActionManager::stepActionsAndTimers(float dt) {
             Timer* t = node->run_->timers[j].get();  // stable: removal only marks it
             if (t->removed || t->addedFrame == frame_) continue;
             t->elapsed += dt;
-            float fired = -1.f;
-            if (t->useDelay) {
-                if (t->elapsed >= t->delay - kTimeEpsilon) {
-                    fired = static_cast<float>(t->elapsed);
+            // A long frame owes a schedule every interval that fits in it, not one run.
+            for (int fires = 0; !t->removed && node->running_ && !node->paused_; ++fires) {
+                float reported = 0;
+                if (t->useDelay) {
+                    if (t->elapsed < t->delay - kTimeEpsilon) break;
+                    reported = t->delay;
                     t->elapsed = std::max(0.0, t->elapsed - t->delay);
                     t->useDelay = false;
+                } else if (t->interval <= 0) {
+                    if (fires > 0) break;  // every frame: once per frame
+                    reported = static_cast<float>(t->elapsed);
+                    t->elapsed = 0;
+                } else {
+                    if (t->elapsed < t->interval - kTimeEpsilon) break;
+                    if (fires >= kMaxTimerRunsPerFrame) {
+                        // After a stall: drop the backlog, keep the phase.
+                        t->elapsed = std::fmod(t->elapsed, double(t->interval));
+                        break;
+                    }
+                    reported = t->interval;
+                    t->elapsed = std::max(0.0, t->elapsed - t->interval);
                 }
-            } else if (t->elapsed >= t->interval - kTimeEpsilon) {
-                fired = static_cast<float>(t->elapsed);
-                t->elapsed = t->interval > 0 ? std::max(0.0, t->elapsed - t->interval) : 0.0;
+                ++t->runs;
+                if (t->repeat >= 0 && t->runs > t->repeat) t->removed = true;
+                t->fn(reported);
             }
-            if (fired < 0) continue;
-            ++t->runs;
-            if (t->repeat >= 0 && t->runs > t->repeat) t->removed = true;
-            t->fn(fired);
             if (!node->running_ || node->paused_) break;
         }
         steppingTimers_ = nullptr;

@@ -221,12 +221,14 @@ void Menu::touchMoved(Touch* t) {
     setSelected(itemForTouch(t->getLocation()));
 }
 
-void Menu::touchEnded(Touch*) {
+void Menu::touchEnded(Touch* t) {
     MenuItem* item = selectedItem_;
     if (!item) return;
     selectedItem_ = nullptr;
     item->unselected();
-    if (enabled_ && item->isEnabled()) item->activate();
+    // A release away from the item lets it go, even with no move reported before it.
+    const bool inside = itemForTouch(t->getLocation()) == item;
+    if (enabled_ && inside) item->activate();
     item->release();
 }
 

@@ -259,6 +259,85 @@ TEST_F(ActionsTest, SchedulesFireOnTheirIntervalDelayAndRepeat) {
     EXPECT_EQ(once.size(), 2u);
 }
 
+TEST_F(ActionsTest, SchedulesKeepTheirRateWhateverTheFrameLength) {
+    struct Case {
+        float interval, frame, seconds;
+        int expected;
+    };
+    const Case cases[] = {
+        {0.1f, 0.25f, 25.f, 250},     // several runs owed per frame
+        {0.1f, 1.f / 60.f, 25.f, 250},
+        {0.1f, 1.f / 30.f, 25.f, 250},
+        {0.03f, 0.1f, 3.f, 100},      // three and a third per frame
+        {0.5f, 2.f, 10.f, 20},
+    };
+    for (const Case& c : cases) {
+        auto* scene = runScene();
+        auto* n = Node::create();
+        scene->addChild(n);
+        int fires = 0;
+        float reported = 0;
+        n->schedule(
+            [&](float dt) {
+                ++fires;
+                reported += dt;
+            },
+            "tick", c.interval);
+        stepFrames(static_cast<int>(std::lround(c.seconds / c.frame)), c.frame);
+        EXPECT_EQ(fires, c.expected) << c.interval << " s every " << c.frame << " s frame";
+        EXPECT_NEAR(reported, c.seconds, 1e-3) << c.interval << " s every " << c.frame << " s frame";
+    }
+}
+
+TEST_F(ActionsTest, ScheduleCatchUpStopsWhereTheScheduleDoes) {
+    auto* scene = runScene();
+    auto* n = Node::create();
+    scene->addChild(n);
+    int limited = 0, self = 0, paused = 0, removed = 0;
+    n->schedule([&](float) { ++limited; }, "limited", 0.1f, 2);  // three runs in all
+    n->schedule(
+        [&](float) {
+            ++self;
+            n->unschedule("self");
+        },
+        "self", 0.1f);
+    auto* p = Node::create();
+    scene->addChild(p);
+    p->schedule(
+        [&](float) {
+            ++paused;
+            p->pause();
+        },
+        "pauses", 0.1f);
+    auto* r = Node::create();
+    scene->addChild(r);
+    r->schedule(
+        [&](float) {
+            ++removed;
+            r->removeFromParent();
+        },
+        "leaves", 0.1f);
+    stepFrames(1, 1.f);
+    EXPECT_EQ(limited, 3);
+    EXPECT_EQ(self, 1);
+    EXPECT_EQ(paused, 1);
+    EXPECT_EQ(removed, 1);
+}
+
+TEST_F(ActionsTest, AFrameAfterALongStallDoesNotSpinAndTheRateResumes) {
+    auto* scene = runScene();
+    auto* n = Node::create();
+    scene->addChild(n);
+    int fires = 0;
+    n->schedule([&](float) { ++fires; }, "tick", 0.001f);
+    stepFrames(1, 3600.f);  // an hour's frame: 3.6 million runs owed
+    EXPECT_GE(fires, 1);
+    EXPECT_LT(fires, 10000);
+    fires = 0;
+    stepFrames(60);  // the backlog was dropped: one second is one second's runs
+    EXPECT_NEAR(fires, 1000, 1);
+}
+
 TEST_F(ActionsTest, PropertyActionsReachTheirTargets) {
     auto* scene = runScene();
     auto* n = Node::create();

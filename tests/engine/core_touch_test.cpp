@@ -212,6 +212,37 @@ TEST_F(TouchTest, MenuItemShowsSelectionAndFiresOnlyOnReleaseInside) {
     EXPECT_TRUE(it->getNormalImage()->isVisible());
 }
 
+TEST_F(TouchTest, MenuItemFiresOnlyWhenTheReleaseIsOnIt) {
+    struct Case {
+        const char* what;
+        Vec2 release;
+        bool moveFirst;  // a move to the release point comes before the release
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"far outside, no move before it", {600, 900}, false, {}},
+        {"just outside, no move before it", {151, 100}, false, {}},
+        {"on the other item, no move before it", {300, 100}, false, {}},
+        {"far outside after a move", {600, 900}, true, {}},
+        {"inside, no move before it", {140, 60}, false, {"hit"}},
+        {"inside after a move", {140, 60}, true, {"hit"}},
+    };
+    for (const Case& c : cases) {
+        auto* scene = runScene();
+        std::vector<std::string> log;
+        auto* menu = Menu::create({item({100, 100}, log, "hit"), item({300, 100}, log, "other")});
+        menu->setPosition(Vec2::ZERO);
+        scene->addChild(menu);
+        touchDown({100, 100});
+        if (c.moveFirst) touchMove(c.release);
+        touchUp(c.release);
+        EXPECT_EQ(log, c.expected) << c.what;
+        EXPECT_EQ(menu->getSelectedItem(), nullptr) << c.what;
+        tap({100, 100});  // the menu takes the next tap as usual
+        EXPECT_EQ(log.back(), "hit") << c.what;
+    }
+}
+
 TEST_F(TouchTest, MenuCallbackMayRemoveTheMenu) {
     auto* scene = runScene();
     std::vector<std::string> log;

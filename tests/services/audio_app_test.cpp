@@ -5,7 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
 
 using engine::Audio;
 using engine::AudioEvent;
@@ -134,18 +142,21 @@ TEST(Application, OnlyWebLinksOpen) {
 }
 
 namespace {
-// A short mono 16-bit WAV of silence.
-std::string silentWav(int samples) {
+// A mono 16-bit WAV of the given samples.
+std::string monoWav(const std::vector<int16_t>& samples, uint32_t rate) {
     auto le = [](uint32_t v, int bytes) {
         std::string s;
         for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
         return s;
     };
-    uint32_t data = static_cast<uint32_t>(samples) * 2;
-    return "RIFF" + le(36 + data, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(1, 2) +
-           le(22050, 4) + le(44100, 4) + le(2, 2) + le(16, 2) + "data" + le(data, 4) +
-           std::string(data, '\0');
+    uint32_t data = static_cast<uint32_t>(samples.size()) * 2;
+    std::string body;
+    for (int16_t v : samples) body += le(static_cast<uint16_t>(v), 2);
+    return "RIFF" + le(36 + data, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(rate, 4) +
+           le(rate * 2, 4) + le(2, 2) + le(16, 2) + "data" + le(data, 4) + body;
 }
+
+std::string silentWav(int samples) { return monoWav(std::vector<int16_t>(static_cast<size_t>(samples), 0), 22050); }
 }  // namespace
 
 TEST(Audio, MixerBackendPlaysThroughSdlsDummyDevice) {
@@ -180,4 +191,72 @@ TEST(Audio, MixerBackendPlaysThroughSdlsDummyDevice) {
     EXPECT_FALSE(a.isMusicPlaying());
     a.setBackend(nullptr);  // closes the device; silent again
     EXPECT_STREQ(a.backend().name(), "silent");
+}
+
+namespace {
+// What the device played: the left channel of SDL's disk driver's output (44.1 kHz, 16-bit stereo).
+std::vector<int16_t> leftChannel(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> left;
+    for (size_t i = 0; i + 4 <= raw.size(); i += 4)
+        left.push_back(static_cast<int16_t>(static_cast<uint8_t>(raw[i]) | (static_cast<uint8_t>(raw[i + 1]) << 8)));
+    return left;
+}
+}  // namespace
+
+// A 441 Hz tone of half a second, played with a pitch: the device plays it higher and shorter
+// (or lower and longer), as the phone does.
+TEST(Audio, MixerBackendPlaysEffectsAtTheirPitch) {
+    TempDir tmp;
+    const int rate = 44100;
+    std::vector<int16_t> tone(rate / 2);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<int16_t>(20000 * std::sin(2 * M_PI * 441.0 * double(i) / rate));
+    tmp.addAsset("sfx/tone.wav", monoWav(tone, rate));
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const std::string savedDriver = driver ? driver : "";
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIODELAY", "1", 1);  // faster than real time
+    const std::string out = tmp.file("played.raw");
+    ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    struct Case {
+        float pitch, hz, seconds;
+    };
+    const Case cases[] = {{1.f, 441.f, 0.5f}, {2.f, 882.f, 0.25f}, {0.5f, 220.5f, 1.f}, {1.5f, 661.5f, 1.f / 3.f}};
+    Audio& a = Audio::instance();
+    a.setEffectsVolume(1.f);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(a.useDevice()) << "SDL's disk driver should always open";
+        const auto before = std::filesystem::file_size(out);
+        ASSERT_NE(a.playEffect("sfx/tone.wav", false, c.pitch), 0u);
+        if (c.pitch != 1.f) a.playEffect("sfx/tone.wav", false, c.pitch, 0.f, 0.f);  // the cached copy, silent
+        // Wait (bounded) until the device has written the whole effect and some silence after it.
+        const auto wanted = before + static_cast<uintmax_t>((c.seconds + 0.5) * rate * 4);
+        for (int i = 0; i < 6000 && std::filesystem::file_size(out) < wanted; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        a.setBackend(nullptr);
+        const std::vector<int16_t> left = leftChannel(out);
+        size_t first = left.size(), last = 0;
+        for (size_t i = 0; i < left.size(); ++i) {
+            if (std::abs(int(left[i])) > 1000) {
+                first = std::min(first, i);
+                last = i;
+            }
+        }
+        ASSERT_LT(first, last) << "pitch " << c.pitch << ": nothing played";
+        int rises = 0;
+        for (size_t i = first + 1; i <= last; ++i)
+            if (left[i - 1] < 0 && left[i] >= 0) ++rises;
+        const double seconds = double(last - first) / rate;
+        EXPECT_NEAR(seconds, c.seconds, 0.01) << "pitch " << c.pitch;
+        EXPECT_NEAR(rises / seconds, c.hz, c.hz * 0.02) << "pitch " << c.pitch;
+    }
+    ::unsetenv("SDL_DISKAUDIOFILE");
+    ::unsetenv("SDL_DISKAUDIODELAY");
+    if (savedDriver.empty()) {
+        ::unsetenv("SDL_AUDIODRIVER");
+    } else {
+        ::setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
+    }
 }

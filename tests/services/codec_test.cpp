@@ -3,6 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
 using engine::JsonValue;
 
 TEST(Base64, Rfc4648VectorsBothWays) {
@@ -38,11 +47,98 @@ TEST(Base64, GarbageDecodesToZeroBytes) {
         "Z===",       // too much padding
         "Zg==Zm9v",   // padding in the middle
         "=Zm9",       // padding first
-        "Zh==",       // leftover bits set
         "Zm9\xc3\xa9",  // non-ASCII
     };
     for (const char* g : garbage) EXPECT_TRUE(engine::base64Decode(g).empty()) << g;
     EXPECT_TRUE(engine::base64Decode(std::string("Zm8=\0", 5)).empty());
+}
+
+TEST(Base64, LeftoverBitsBeforeThePaddingAreIgnored) {
+    const std::pair<const char*, std::vector<unsigned char>> cases[] = {
+        {"A2==", {0x03}}, {"Zh==", {'f'}}, {"Zm9=", {'f', 'o'}}, {"Zm9vYmF=", {'f', 'o', 'o', 'b', 'a'}},
+        {"////", {0xff, 0xff, 0xff}}, {"//==", {0xff}}, {"//8=", {0xff, 0xff}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine::base64Decode(c.first), c.second) << c.first;
+}
+
+namespace {
+
+std::string hexOf(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// Python's strict decoder's answer for each input: "+hex" for bytes, "-" for an error.
+std::vector<std::string> pythonDecodes(const std::vector<std::string>& inputs) {
+    TempDir dir;
+    std::string in;
+    for (const std::string& s : inputs) in += hexOf(s) + "\n";
+    if (!dir.write("in.txt", in)) return {};
+    const std::string cmd =
+        "/usr/bin/python3 -c '"
+        "import sys, base64, binascii\n"
+        "for line in sys.stdin:\n"
+        "    try: print(\"+\" + base64.b64decode(bytes.fromhex(line.strip()), validate=True).hex())\n"
+        "    except (binascii.Error, ValueError): print(\"-\")\n"
+        "' < " + dir.file("in.txt") + " > " + dir.file("out.txt");
+    if (std::system(cmd.c_str()) != 0) return {};
+    std::ifstream out(dir.file("out.txt"));
+    std::vector<std::string> answers;
+    for (std::string line; std::getline(out, line);) answers.push_back(line);
+    return answers;
+}
+
+}  // namespace
+
+// Random encodings of random bytes, some left whole and some with one to three characters
+// changed, cut or added, decoded by us and by Python's validating decoder.
+TEST(Base64, DecodesRandomInputsAsPythonDoes) {
+    std::mt19937 rng(20261227);
+    const std::string pick = std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/====-_ \n.\xc3") + '\0';
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<unsigned char> bytes(rng() % 13);
+        for (auto& b : bytes) b = static_cast<unsigned char>(rng());
+        std::string s = engine::base64Encode(bytes);
+        const int changes = i % 4 == 0 ? 0 : static_cast<int>(rng() % 3) + 1;
+        for (int k = 0; k < changes; ++k) {
+            const char c = pick[rng() % pick.size()];
+            const unsigned what = rng() % 4;
+            if (what == 0 || s.empty()) {
+                s.insert(s.begin() + static_cast<std::ptrdiff_t>(s.empty() ? 0 : rng() % (s.size() + 1)), c);
+            } else if (what == 1) {
+                s.erase(s.begin() + static_cast<std::ptrdiff_t>(rng() % s.size()));
+            } else {
+                s[rng() % s.size()] = c;
+            }
+        }
+        inputs.push_back(s);
+    }
+    const std::vector<std::string> answers = pythonDecodes(inputs);
+    ASSERT_EQ(answers.size(), inputs.size()) << "python3 did not answer";
+    int accepted = 0, rejected = 0;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::string& s = inputs[i];
+        std::vector<unsigned char> got = engine::base64Decode(s);
+        std::string want;
+        // Python also takes padding past the last group ("Zm9v=="); we keep that garbage.
+        const bool extraPadding = s.size() % 4 != 0 || std::count(s.begin(), s.end(), '=') > 2;
+        if (answers[i][0] == '+' && !extraPadding) {
+            want = answers[i].substr(1);
+            ++accepted;
+        } else {
+            ++rejected;
+        }
+        EXPECT_EQ(hexOf(std::string(got.begin(), got.end())), want) << "input hex " << hexOf(s);
+    }
+    // Both kinds are well represented.
+    EXPECT_GT(accepted, 800);
+    EXPECT_GT(rejected, 800);
 }
 
 TEST(Json, ReadsItemsStringsAndInts) {

@@ -271,6 +271,7 @@ TEST(WebView, DrawsAsAnOverlayAboveTheSceneWhateverItsZ) {
     view->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     view->setPosition(engine::Vec2(200, 300));
     view->loadURL("https://ads.example/page");
+    view->setVisible(true);
     root->addChild(view, -100);
     r.beginFrame(engine::Color4B(0, 0, 0, 255));
     root->visit(r, engine::Affine::IDENTITY, 255, engine::Color3B(255, 255, 255));
@@ -318,6 +319,10 @@ TEST_F(WebViewFrame, TheDirectorDrawsItAfterTheSceneAndAnswersInTheCallbackStep)
     scene->addChild(engine::LayerColor::create(engine::Color4B(10, 20, 30, 255)), 10);
     stepFrames(1);
     EXPECT_TRUE(finished);
+    // Created hidden: loaded, but nothing on screen until the game shows it.
+    EXPECT_EQ(std::find(r->labels.begin(), r->labels.end(), "https://ads.example/native"), r->labels.end());
+    view->setVisible(true);
+    stepFrames(1);
     ASSERT_FALSE(r->labels.empty());
     EXPECT_EQ(r->labels.back(), "https://ads.example/native");
     EXPECT_NE(std::find(r->labels.begin(), r->labels.end(), "solid"), r->labels.end());

@@ -20,6 +20,7 @@ public:
     using ShouldStartLoading = std::function<bool(WebView* sender, const std::string& url)>;
     using LoadEvent = std::function<void(WebView* sender, const std::string& url)>;
 
+    // Created hidden.
     static WebView* create();
     ~WebView() override;
 

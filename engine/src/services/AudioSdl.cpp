@@ -6,7 +6,10 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <cmath>
+#include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -42,6 +45,7 @@ public:
             Mix_HaltChannel(-1);
             Mix_HaltMusic();
             for (auto& m : music_) Mix_FreeMusic(m.second);
+            for (auto& p : pitched_) freePitched(p.second);
             for (auto& c : chunks_) Mix_FreeChunk(c.second);
             Mix_CloseAudio();
         }
@@ -81,13 +85,12 @@ public:
     unsigned playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) override {
         Mix_Chunk* c = loadChunk(path);
         if (!c) return 0;
+        c = pitchedChunk(path, c, pitch);
         int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
         if (channel < 0) {
             log("Audio: no free channel for %s", path.c_str());
             return 0;
         }
-        // The mixer has no pitch control; effects play at their own pitch.
-        (void)pitch;
         Mix_Volume(channel, mixVolume(effectsVolume_ * gain));
         float p = pan < -1.f ? -1.f : (pan > 1.f ? 1.f : pan);
         Mix_SetPanning(channel, static_cast<Uint8>(127 * (1.f - p)), static_cast<Uint8>(127 * (1.f + p)));
@@ -114,8 +117,16 @@ public:
     void unloadEffect(const std::string& path) override {
         auto it = chunks_.find(path);
         if (it == chunks_.end()) return;
-        for (size_t ch = 0; ch < channelIds_.size(); ++ch)
-            if (Mix_GetChunk(static_cast<int>(ch)) == it->second) Mix_HaltChannel(static_cast<int>(ch));
+        auto playing = [](Mix_Chunk* c) {
+            for (int ch = 0; ch < Mix_AllocateChannels(-1); ++ch)
+                if (Mix_GetChunk(ch) == c) Mix_HaltChannel(ch);
+        };
+        for (auto p = pitched_.lower_bound({path, 0}); p != pitched_.end() && p->first.first == path;) {
+            playing(p->second.chunk);
+            freePitched(p->second);
+            p = pitched_.erase(p);
+        }
+        playing(it->second);
         Mix_FreeChunk(it->second);
         chunks_.erase(it);
     }
@@ -154,7 +165,59 @@ private:
         return c;
     }
 
+    // A copy of an effect resampled for one pitch: the buffer is ours, the chunk only points at it.
+    struct Pitched {
+        Mix_Chunk* chunk = nullptr;
+        Uint8* buffer = nullptr;
+    };
+
+    static void freePitched(Pitched& p) {
+        if (p.chunk) Mix_FreeChunk(p.chunk);
+        SDL_free(p.buffer);
+        p = Pitched{};
+    }
+
+    // Pitch changes speed and pitch together, as the phone's effect player does: the samples
+    // are taken as recorded at rate x pitch and converted to the device rate. One copy per
+    // effect and pitch (in steps of 1/100), kept until the effect is unloaded.
+    Mix_Chunk* pitchedChunk(const std::string& path, Mix_Chunk* base, float pitch) {
+        if (!std::isfinite(pitch) || pitch <= 0.f) pitch = 1.f;
+        pitch = pitch < kMinPitch ? kMinPitch : (pitch > kMaxPitch ? kMaxPitch : pitch);
+        const int step = static_cast<int>(std::lround(pitch * 100.f));
+        if (step == 100) return base;
+        const auto key = std::make_pair(path, step);
+        auto it = pitched_.find(key);
+        if (it != pitched_.end()) return it->second.chunk;
+        int rate = 0, channels = 0;
+        Uint16 format = 0;
+        SDL_AudioCVT cvt;
+        if (Mix_QuerySpec(&rate, &format, &channels) == 0 ||
+            SDL_BuildAudioCVT(&cvt, format, static_cast<Uint8>(channels), (rate * step + 50) / 100, format,
+                              static_cast<Uint8>(channels), rate) < 0) {
+            log("Audio: cannot change the pitch of %s: %s", path.c_str(), SDL_GetError());
+            return base;
+        }
+        Pitched p;
+        cvt.len = static_cast<int>(base->alen);
+        p.buffer = static_cast<Uint8*>(SDL_malloc(static_cast<size_t>(cvt.len) * static_cast<size_t>(cvt.len_mult)));
+        if (p.buffer) {
+            std::memcpy(p.buffer, base->abuf, base->alen);
+            cvt.buf = p.buffer;
+            if (SDL_ConvertAudio(&cvt) == 0) p.chunk = Mix_QuickLoad_RAW(p.buffer, static_cast<Uint32>(cvt.len_cvt));
+        }
+        if (!p.chunk) {
+            log("Audio: cannot change the pitch of %s: %s", path.c_str(), SDL_GetError());
+            freePitched(p);
+            return base;
+        }
+        p.chunk->volume = base->volume;
+        pitched_[key] = p;
+        return p.chunk;
+    }
+
+    static constexpr float kMinPitch = 0.5f, kMaxPitch = 2.f;  // the phone's range
     bool subsystem_ = false, mixerOpen_ = false;
+    std::map<std::pair<std::string, int>, Pitched> pitched_;
     std::map<std::string, Mix_Music*> music_;
     std::map<std::string, Mix_Chunk*> chunks_;
     std::vector<unsigned> channelIds_;

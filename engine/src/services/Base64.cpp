@@ -58,8 +58,8 @@ std::vector<unsigned char> base64Decode(const std::string& text) {
         for (int k = 4 - pad; k < 4; ++k) q[k] = 0;
         unsigned v = (unsigned(q[0]) << 18) | (unsigned(q[1]) << 12) | (unsigned(q[2]) << 6) |
                      unsigned(q[3]);
-        // Bits beyond the last byte must be zero in canonical input.
-        if ((pad == 1 && (v & 0xFF)) || (pad == 2 && (v & 0xFFFF))) return {};
+        // Bits beyond the last byte are ignored, as common decoders do: encoders that leave
+        // them set exist, and the bytes are unambiguous.
         out.push_back(static_cast<unsigned char>(v >> 16));
         if (pad < 2) out.push_back(static_cast<unsigned char>(v >> 8));
         if (pad < 1) out.push_back(static_cast<unsigned char>(v));

@@ -33,6 +33,8 @@ WebView* WebView::create() {
         delete w;
         return nullptr;
     }
+    // As a native view: hidden until the game shows it, so it never flashes on screen.
+    w->setVisible(false);
     w->autorelease();
     return w;
 }
