@@ -224,6 +224,8 @@ void Label::layoutText() {
 
 void Label::rasterize() {
     rasterStale_ = false;
+    // Whatever returns early below (empty text, no font) must not show the text before.
+    if (raster_) raster_->setPixels(0, 0, {});
     const Size& cs = getContentSize();
     int w = std::min(static_cast<int>(std::ceil(cs.width)), kMaxRasterSide);
     int h = std::min(static_cast<int>(std::ceil(cs.height)), kMaxRasterSide);

@@ -17,6 +17,7 @@ RenderTexture* RenderTexture::create(int w, int h) {
     rt->texture_ = Texture::createBlank(w, h);
     rt->texture_->retain();
     rt->sprite_ = Sprite::createWithTexture(rt->texture_);
+    rt->sprite_->setFlippedY(true);
     rt->sprite_->retain();
     rt->setContentSize(Size(static_cast<float>(w), static_cast<float>(h)));
     rt->setAnchorPoint(Vec2(0.5f, 0.5f));

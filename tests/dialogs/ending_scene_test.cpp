@@ -13,6 +13,7 @@
 #include "engine/Label.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
+#include "engine/render_support.h"
 #include "support/GameFixture.h"
 #include "support/SceneQuery.h"
 
@@ -216,5 +217,49 @@ TEST_F(Ending, SkipLeavesOnceWithOneClick) {
         step(60);
         EXPECT_EQ(engine::Director::instance().getSceneCount(), 1u);
         EXPECT_EQ(runningLayer<TitleScene>(), screen());
+    }
+}
+
+// A story line that is empty on a page shows nothing, also where the previous page had a line
+// (drawn with real text rendering: the frame is the same with that line's label hidden).
+TEST_F(Ending, AnEmptyLineShowsNothingOfThePreviousPage) {
+    struct Case {
+        bool endingB;
+        int line;
+        double withText, empty;  // seconds into the ending: the line fully shown, then empty
+    };
+    for (const Case& c : {Case{false, 3, 33.0, 45.5}, Case{true, 1, 15.0, 22.2}}) {
+        SCOPED_TRACE(c.endingB ? "ending B" : "ending A");
+        TearDown();
+        SetUp();
+        EndingScene* e = open(c.endingB, false);
+        ASSERT_NE(e, nullptr);
+        engine::Director& d = engine::Director::instance();
+        // What the line's label adds to the frame: the pixels that change when it is hidden.
+        auto inkOfLine = [&]() {
+            auto sdl = engine::createSdlRenderer(640, 960, false, "ending");
+            engine::Renderer* r = sdl.get();
+            d.setRenderer(std::move(sdl));
+            std::vector<uint32_t> shown, hidden;
+            int w = 0, h = 0;
+            d.step(0);
+            EXPECT_TRUE(r->readPixels(w, h, shown));
+            e->lineLabels[c.line]->setVisible(false);
+            d.step(0);
+            EXPECT_TRUE(r->readPixels(w, h, hidden));
+            e->lineLabels[c.line]->setVisible(true);
+            d.setRenderer(nullptr);
+            engine::TextureCache::instance().removeAll();
+            int changed = 0;
+            for (size_t i = 0; i < shown.size() && i < hidden.size(); ++i) changed += shown[i] != hidden[i];
+            return changed;
+        };
+        stepTo(c.withText);
+        ASSERT_FALSE(e->lineLabels[c.line]->getString().empty());
+        EXPECT_GT(inkOfLine(), 50) << "the line before is drawn";
+        stepTo(c.empty);
+        ASSERT_TRUE(e->lineLabels[c.line]->getString().empty());
+        ASSERT_GT(e->lineLabels[c.line]->getOpacity(), 200);
+        EXPECT_EQ(inkOfLine(), 0);
     }
 }

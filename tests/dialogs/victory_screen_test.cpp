@@ -20,6 +20,7 @@
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
 #include "engine/Time.h"
+#include "engine/render_support.h"
 #include "support/GameFixture.h"
 #include "support/SceneQuery.h"
 
@@ -113,7 +114,6 @@ TEST_F(VictoryScreen, AKillShowsItOverTheFrozenBattleAndTheCloseReturnsOnce) {
     ASSERT_TRUE(victory);
     EXPECT_TRUE(screen()->isKillBossShown);
     ASSERT_NE(victory->screenshotSprite, nullptr);
-    EXPECT_EQ(victory->screenshotSprite->getScaleY(), -1.f);
     EXPECT_EQ(victory->screenshotSprite->getContentSize().width, Game::SCREEN_SIZE.x);
     EXPECT_EQ(victory->beatenBossType, beaten);
     EXPECT_EQ(victory->valueTexts[0], myBossNameStr[beaten - 1]);
@@ -149,6 +149,43 @@ TEST_F(VictoryScreen, AKillShowsItOverTheFrozenBattleAndTheCloseReturnsOnce) {
     const int64_t goldBack = game()->gold;
     stepSeconds(1);
     EXPECT_GT(game()->gold, goldBack) << "the battle runs again";
+}
+
+// Behind the popup the player sees the battlefield as it stood, the right way up: a band
+// across the top of the field is at the top of the screen, not at the bottom.
+TEST_F(VictoryScreen, TheFrozenBattleShowsUpright) {
+    SavedGame s = SavedGame::pastTutorial();
+    s.bossLevel = 3;
+    start(s);
+    skipLoading();
+    engine::Director& d = engine::Director::instance();
+    auto sdl = engine::createSdlRenderer(640, 960, false, "victory");
+    ASSERT_NE(sdl, nullptr);
+    engine::Renderer* renderer = sdl.get();
+    d.setRenderer(std::move(sdl));
+    const engine::Color4B red(255, 0, 0, 255);
+    engine::LayerColor* band = engine::LayerColor::create(red, Game::SCREEN_SIZE.x, 40);
+    band->setPosition(0, Game::SCREEN_SIZE.y - 40);
+    d.getRunningScene()->addChild(band, 100000);
+
+    field()->KilledBoss();
+    ASSERT_TRUE([&] {
+        for (int f = 0; f < 180 && d.getSceneCount() < 2; ++f) step(1);
+        return d.getSceneCount() == 2;
+    }()) << "no victory screen";
+    ASSERT_NE(runningLayer<KillBossScene>(), nullptr);
+    step(1);  // its popup has only begun to grow
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(renderer->readPixels(w, h, px));
+    ASSERT_EQ(w, 640);
+    for (int x : {20, 320, 620}) {
+        SCOPED_TRACE(x);
+        EXPECT_PRED2(rendertest::near, rendertest::at(px, w, h, x, 950), red)
+            << rendertest::str(rendertest::at(px, w, h, x, 950));
+        EXPECT_FALSE(rendertest::near(rendertest::at(px, w, h, x, 10), red)) << "the band is at the bottom";
+    }
+    engine::TextureCache::instance().removeAll();
 }
 
 // The rows since the baselines the previous close stored (since the first start without

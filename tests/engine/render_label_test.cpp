@@ -88,6 +88,40 @@ TEST(RenderLabel, TextDrawsInItsColourAndAlignment) {
     AutoreleasePool::instance().drain();
 }
 
+// A label reused for another text that is empty shows nothing of the text it showed before,
+// with or without a box.
+TEST(RenderLabel, AnEmptyTextDrawsNothing) {
+    Director::instance().reset();
+    auto r = createSdlRenderer(200, 100, false, "empty");
+    ASSERT_NE(r, nullptr);
+    r->setDesignSize(Size(200, 100), Size(200, 100));
+    // Drawn from the middle of the frame, where a stale picture below the label would show too.
+    Affine middle = Affine::IDENTITY;
+    middle.ty = 50;
+    const Size boxes[] = {Size::ZERO, Size(200, 50)};
+    for (const Size& box : boxes) {
+        SCOPED_TRACE(box.width);
+        RefPtr<Label> l(Label::createWithTTF("\xE2\x96\x88\xE2\x96\x88\xE2\x96\x88", "", 40, box,
+                                             TextHAlignment::LEFT, TextVAlignment::TOP));
+        auto inkAfter = [&](const char* text) {
+            l->setString(text);
+            r->beginFrame(Color4B::BLACK);
+            l->draw(*r, middle);
+            r->endFrame();
+            int w = 0, h = 0;
+            std::vector<uint32_t> px;
+            EXPECT_TRUE(r->readPixels(w, h, px));
+            int lit = 0;
+            for (uint32_t p : px) lit += unpackRGBA(p).r > 40;
+            return lit;
+        };
+        EXPECT_GT(inkAfter("\xE2\x96\x88\xE2\x96\x88"), 200);
+        EXPECT_EQ(inkAfter(""), 0);
+        EXPECT_GT(inkAfter("\xE2\x96\x88"), 100) << "a text after the empty one shows again";
+    }
+    AutoreleasePool::instance().drain();
+}
+
 TEST(RenderLabel, CharMapSkipsCharactersOutsideItsSheet) {
     TempDir dir;
     // Four cells of 8x10 in one row for '0'..'3', each its own colour.

@@ -183,20 +183,34 @@ TEST_F(RenderOffscreen, RenderTextureOutlivesItsTarget) {
     ASSERT_EQ(tex->getReferenceCount(), 1u);
     const auto& px = tex->pixels();
     ASSERT_EQ(px.size(), 100u * 50u);
-    EXPECT_PRED2(near, at(px, 100, 50, 80, 40), Color4B(0, 0, 255, 255));
-    EXPECT_PRED2(near, at(px, 100, 50, 15, 8), Color4B(0, 255, 0, 255));
+    // Held bottom row first, as on the phone: row 8 of the buffer is 8 units above the bottom.
+    EXPECT_PRED2(near, unpackRGBA(px[8 * 100 + 15]), Color4B(0, 255, 0, 255));
+    EXPECT_PRED2(near, unpackRGBA(px[40 * 100 + 15]), Color4B(0, 0, 255, 255));
 
-    // A sprite of the texture draws it on screen the right way up.
-    Sprite* sp = Sprite::createWithTexture(tex.get());
-    sp->setAnchorPoint(Vec2(0, 0));
-    sp->setPosition(Vec2(200, 300));
-    runScene(sp);
-    Director::instance().step(1.f / 60);
-    int w = 0, h = 0;
-    std::vector<uint32_t> screen;
-    ASSERT_TRUE(renderer->readPixels(w, h, screen));
-    EXPECT_PRED2(near, at(screen, w, h, 215, 308), Color4B(0, 255, 0, 255));
-    EXPECT_PRED2(near, at(screen, w, h, 215, 340), Color4B(0, 0, 255, 255));
+    // A plain sprite of it draws upside down; flipped as the game does, it draws upright, and so
+    // does the render texture's own sprite.
+    struct Case { const char* name; float scaleY; bool own; int greenY, blueY; };
+    const Case cases[] = {
+        {"plain", 1.f, false, 340, 308},
+        {"scale y -1", -1.f, false, 308, 340},
+        {"own sprite", 1.f, true, 308, 340},
+    };
+    RefPtr<RenderTexture> again(RenderTexture::create(100, 50));
+    again->renderNode(blue);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sprite* sp = c.own ? again->getSprite() : Sprite::createWithTexture(tex.get());
+        sp->setAnchorPoint(Vec2(0.5f, 0.5f));
+        sp->setPosition(Vec2(250, 325));
+        sp->setScaleY(c.scaleY);
+        runScene(sp);
+        Director::instance().step(1.f / 60);
+        int w = 0, h = 0;
+        std::vector<uint32_t> screen;
+        ASSERT_TRUE(renderer->readPixels(w, h, screen));
+        EXPECT_PRED2(near, at(screen, w, h, 215, c.greenY), Color4B(0, 255, 0, 255));
+        EXPECT_PRED2(near, at(screen, w, h, 215, c.blueY), Color4B(0, 0, 255, 255));
+    }
 }
 
 TEST(RenderSprite, RenderTextureOnNullRendererKeepsItsSize) {

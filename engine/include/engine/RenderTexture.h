@@ -1,4 +1,6 @@
-// Drawing the running scene into a texture that can outlive the target.
+// Drawing the running scene into a texture that can outlive the target. The texture holds its
+// picture bottom row first, as render textures on the phone do: a sprite made from it draws
+// upside down until it is flipped (scale y -1).
 #pragma once
 
 #include "engine/Node.h"
@@ -15,7 +17,7 @@ public:
     // Clears to `clear`, then draws the node tree (usually the running scene) into the texture.
     void renderNode(Node* node, const Color4B& clear = Color4B::TRANSPARENT_BLACK);
     Texture* getTexture() const { return texture_; }
-    // A sprite showing the texture (flipping handled).
+    // A sprite showing the texture upright (already flipped).
     Sprite* getSprite() const { return sprite_; }
 
 private:

@@ -40,7 +40,8 @@ public:
 
     // Draws following calls into `target` until endTarget (render to texture). Inside a
     // target one design unit is one texel, origin at its bottom-left; endTarget stores the
-    // pixels in the texture, so it keeps them whatever happens to the renderer.
+    // pixels in the texture, bottom row first, so it keeps them whatever happens to the
+    // renderer and a sprite of it draws upside down until flipped.
     virtual void beginTarget(Texture* target, const Color4B& clear) = 0;
     virtual void endTarget() = 0;
 

@@ -210,9 +210,15 @@ public:
         targets_.pop_back();
         if (t.sdl) {
             std::vector<uint32_t> px(static_cast<size_t>(t.w) * static_cast<size_t>(t.h));
-            if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_RGBA8888, px.data(), t.w * 4) == 0)
+            if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_RGBA8888, px.data(), t.w * 4) == 0) {
+                // Kept bottom row first, as a phone's GL framebuffer holds them: the game flips
+                // a sprite of a render texture to show it upright.
+                for (int top = 0, bottom = t.h - 1; top < bottom; ++top, --bottom)
+                    std::swap_ranges(px.begin() + static_cast<ptrdiff_t>(top) * t.w,
+                                     px.begin() + static_cast<ptrdiff_t>(top + 1) * t.w,
+                                     px.begin() + static_cast<ptrdiff_t>(bottom) * t.w);
                 t.texture->setPixels(t.w, t.h, std::move(px));
-            else
+            } else
                 logOnce(SDL_GetError(), "renderer: cannot read a render target");
             SDL_DestroyTexture(t.sdl);
         }
