@@ -16,6 +16,9 @@ bool finite(float v) { return std::isfinite(v); }
 // top of `long` that a release frame after it cannot overflow.
 constexpr long kLastFrame = 1000000000L;
 
+// Hours of continuous dragging, and still a few tens of megabytes in memory.
+constexpr size_t kMaxEvents = 1000000;
+
 }  // namespace
 
 bool TouchScript::parse(const std::string& text, std::string& error) {
@@ -54,7 +57,10 @@ bool TouchScript::parse(const std::string& text, std::string& error) {
         };
         float x1 = 0, y1 = 0;
         if (!(ls >> x1 >> y1) || !finite(x1) || !finite(y1)) return bad("expected X Y");
+        auto room = [&](size_t events) { return events <= kMaxEvents - out.size(); };
+        static const std::string tooMany = "more than " + std::to_string(kMaxEvents) + " touch events in the script";
         if (cmd == "tap") {
+            if (!room(2)) return bad(tooMany.c_str());
             out.push_back({frame, Phase::Began, {x1, y1}});
             out.push_back({frame + 1, Phase::Ended, {x1, y1}});
         } else if (cmd == "drag") {
@@ -62,12 +68,15 @@ bool TouchScript::parse(const std::string& text, std::string& error) {
             long n = 0;
             if (!(ls >> x2 >> y2 >> n) || !finite(x2) || !finite(y2)) return bad("expected X1 Y1 X2 Y2 FRAMES");
             if (n < 1 || n > 100000) return bad("FRAMES must be from 1 to 100000");
+            if (!room(static_cast<size_t>(n) + 2)) return bad(tooMany.c_str());
             out.push_back({frame, Phase::Began, {x1, y1}});
             for (long k = 1; k <= n; ++k) {
                 float t = static_cast<float>(k) / static_cast<float>(n);
                 out.push_back({frame + k, Phase::Moved, {x1 + (x2 - x1) * t, y1 + (y2 - y1) * t}});
             }
             out.push_back({frame + n, Phase::Ended, {x2, y2}});
+        } else if ((cmd == "down" || cmd == "move" || cmd == "up") && !room(1)) {
+            return bad(tooMany.c_str());
         } else if (cmd == "down") {
             out.push_back({frame, Phase::Began, {x1, y1}});
         } else if (cmd == "move") {

@@ -24,7 +24,8 @@ struct TouchEvent {
 
 class TouchScript {
 public:
-    // False with `error` ("LINE: what") on the first line that cannot be read.
+    // False with `error` ("LINE: what") on the first line that cannot be read, or the line
+    // that takes the script past a million events.
     bool parse(const std::string& text, std::string& error);
     bool load(const std::string& path, std::string& error);
     // Events sorted by frame; events of one frame keep the script's order.

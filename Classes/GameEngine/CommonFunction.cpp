@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 
 #include "engine/Jni.h"
 #include "engine/Log.h"
@@ -186,28 +187,48 @@ Result invoke(Op op, std::initializer_list<Arg> args) {
     return r;
 }
 
-// The six natives: each runs the callback stored for it (queued to the main thread when
-// Java calls from another thread).
+// Guards the six stored callbacks: Java may enter a native on any thread.
+std::mutex g_callbackMutex;
+
+template <CommonFunction::Native W>
+void JNICALL nativeEntry(JNIEnv*, jclass) {
+    CommonFunction::runNative(W);
+}
+
+// The six natives: each runs the callback stored for it when it arrives (queued to the main
+// thread when Java calls from another thread).
 struct NativeRow {
     const char* name;
-    CommonFunction::Native which;
+    void (*entry)(JNIEnv*, jclass);
 };
 const NativeRow kNatives[] = {
-    {"onShareSuccess", CommonFunction::Native::ShareSuccess},
-    {"onShareFail", CommonFunction::Native::ShareFail},
-    {"onAdsVideoReady", CommonFunction::Native::VideoReady},
-    {"onAdsVideoStarted", CommonFunction::Native::VideoStarted},
-    {"onAdsVideoReward", CommonFunction::Native::VideoReward},
-    {"onAdsVideoClosed", CommonFunction::Native::VideoClosed},
+    {"onShareSuccess", &nativeEntry<CommonFunction::Native::ShareSuccess>},
+    {"onShareFail", &nativeEntry<CommonFunction::Native::ShareFail>},
+    {"onAdsVideoReady", &nativeEntry<CommonFunction::Native::VideoReady>},
+    {"onAdsVideoStarted", &nativeEntry<CommonFunction::Native::VideoStarted>},
+    {"onAdsVideoReward", &nativeEntry<CommonFunction::Native::VideoReward>},
+    {"onAdsVideoClosed", &nativeEntry<CommonFunction::Native::VideoClosed>},
 };
 
 void registerNatives(size_t first, size_t count) {
     if (!engine::jni::hasJavaVM()) return;
-    for (size_t i = first; i < first + count; ++i) {
-        const CommonFunction::Native which = kNatives[i].which;
-        engine::jni::registerCallback(CommonFunction::javaClass(), kNatives[i].name,
-                                      [which]() { CommonFunction::runNative(which); });
+    std::vector<JNINativeMethod> methods;
+    for (size_t i = first; i < first + count; ++i)
+        methods.push_back({const_cast<char*>(kNatives[i].name), const_cast<char*>("()V"),
+                           reinterpret_cast<void*>(kNatives[i].entry)});
+    engine::jni::registerNatives(CommonFunction::javaClass(), methods);
+}
+
+CommonFunction::Callback* slotOf(CommonFunction* cf, CommonFunction::Native which) {
+    switch (which) {
+        case CommonFunction::Native::ShareSuccess: return &cf->shareCallback;
+        case CommonFunction::Native::ShareFail: return &cf->shareFailCallback;
+        case CommonFunction::Native::VideoReady: return &cf->adsVideoReadyCallback;
+        case CommonFunction::Native::VideoStarted: return &cf->adsVideoStartedCallback;
+        case CommonFunction::Native::VideoReward: return &cf->adsVideoRewardCallback;
+        case CommonFunction::Native::VideoClosed: return &cf->adsVideoClosedCallback;
     }
+    return nullptr;
 }
 
 }  // namespace
@@ -264,11 +285,17 @@ void CommonFunction::showGameShareLine() { invoke(kShowGameShareLine, {}); }
 void CommonFunction::showGameShareInstagram() { invoke(kShowGameShareInstagram, {}); }
 
 void CommonFunction::setShareCallback(Callback cb) {
-    shareCallback = cb;
+    {
+        std::lock_guard<std::mutex> lock(g_callbackMutex);
+        shareCallback = cb;
+    }
     registerNatives(0, 1);
 }
 void CommonFunction::setShareFailCallback(Callback cb) {
-    shareFailCallback = cb;
+    {
+        std::lock_guard<std::mutex> lock(g_callbackMutex);
+        shareFailCallback = cb;
+    }
     registerNatives(1, 1);
 }
 
@@ -332,10 +359,13 @@ bool CommonFunction::isImobileInterstitialShowing() { return invoke(kIsImobileIn
 
 void CommonFunction::setAdsVideoCallback(Callback ready, Callback started, Callback reward,
                                          Callback closed) {
-    adsVideoReadyCallback = ready;
-    adsVideoStartedCallback = started;
-    adsVideoRewardCallback = reward;
-    adsVideoClosedCallback = closed;
+    {
+        std::lock_guard<std::mutex> lock(g_callbackMutex);
+        adsVideoReadyCallback = ready;
+        adsVideoStartedCallback = started;
+        adsVideoRewardCallback = reward;
+        adsVideoClosedCallback = closed;
+    }
     registerNatives(2, 4);
 }
 void CommonFunction::initAdfurikunVideo(const char* appId) { invoke(kInitAdfurikunVideo, {appId}); }
@@ -352,15 +382,21 @@ int CommonFunction::getRank() { return invoke(kGetRank, {}).i; }
 void CommonFunction::openUrl(const char* url) { invoke(kOpenUrl, {url}); }
 
 void CommonFunction::runNative(Native which) {
-    CommonFunction* cf = getInstance();
+    // The callback stored when the native arrives is the one that answers it: a native that
+    // finds none does nothing, even if one is set before its queued call runs.
     Callback cb = nullptr;
-    switch (which) {
-        case Native::ShareSuccess: cb = cf->shareCallback; break;
-        case Native::ShareFail: cb = cf->shareFailCallback; break;
-        case Native::VideoReady: cb = cf->adsVideoReadyCallback; break;
-        case Native::VideoStarted: cb = cf->adsVideoStartedCallback; break;
-        case Native::VideoReward: cb = cf->adsVideoRewardCallback; break;
-        case Native::VideoClosed: cb = cf->adsVideoClosedCallback; break;
+    {
+        std::lock_guard<std::mutex> lock(g_callbackMutex);
+        cb = *slotOf(getInstance(), which);
     }
-    if (cb) cb();
+    if (!cb) return;
+    engine::jni::runOnMainThread([which, cb] {
+        Callback now = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(g_callbackMutex);
+            now = *slotOf(getInstance(), which);
+        }
+        // Cleared in the meantime: the listener is gone.
+        if (now) cb();
+    });
 }

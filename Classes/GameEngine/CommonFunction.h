@@ -126,8 +126,8 @@ public:
     Callback adsVideoRewardCallback = nullptr;
     Callback adsVideoClosedCallback = nullptr;
 
-    // Entry points of the six natives (also what the registered JNI functions run);
-    // called off the main thread they are queued to it.
+    // Entry points of the six natives (also what the registered JNI functions run): the
+    // callback stored on arrival answers, at once on the main thread, else queued to it.
     enum class Native { ShareSuccess, ShareFail, VideoReady, VideoStarted, VideoReward, VideoClosed };
     static void runNative(Native which);
 

@@ -4,9 +4,14 @@
 #include "GameEngine/HeartManager.h"
 #include "core/GameConfig.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 const char* const kHeartCountKey = "HEART_COUNT";
+
+int32_t clampCount(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)); }
 
 }  // namespace
 
@@ -45,8 +50,8 @@ void Heart::tick() {
 
 void Heart::addHeart(int n, bool advanceClock) {
     // The clock moves on by the hearts given, so the part of an interval already run still counts.
-    if (advanceClock && n + heartCount < maxHeart) manager->addLastSaveTime(n, secondPerHeart);
-    heartCount += n;
+    if (advanceClock && static_cast<int64_t>(n) + heartCount < maxHeart) manager->addLastSaveTime(n, secondPerHeart);
+    heartCount = clampCount(static_cast<int64_t>(heartCount) + n);
     saveData();
 }
 
@@ -59,14 +64,15 @@ bool Heart::removeHeart(int n) {
 }
 
 void Heart::loadData() {
-    heartCount = DataManager::getInstance()->loadData(kHeartCountKey, static_cast<int>(maxHeart), true);
+    // A count that does not decipher reads as -1.
+    heartCount = clampCount(DataManager::getInstance()->loadData(kHeartCountKey, static_cast<int>(maxHeart), true));
     int due = manager->getNewHeartsCount(secondPerHeart);
     int status = manager->getStatus();
     if (status == 1) {
         heartCount = maxHeart;
         manager->saveToCurrentTime();
     } else if (status == 0 && due >= 1 && heartCount < maxHeart) {
-        if (heartCount + due >= maxHeart) {
+        if (static_cast<int64_t>(heartCount) + due >= maxHeart) {
             heartCount = maxHeart;
             manager->saveToCurrentTime();
         } else {

@@ -6,6 +6,7 @@
 #include "engine/Json.h"
 #include "engine/Log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -16,22 +17,30 @@ const char* const kLastSaveTimeKey = "HM_LAST_SAVE_TIME";
 const char* const kHasDtRecordKey = "HM_HAS_DT_RECORD";
 const char* const kDiffTimeKey = "HM_DIFF_TIME";
 
-// A whole decimal number that fits the 32-bit clock fields; anything else is refused.
-bool parseSeconds(const std::string& text, int32_t* out) {
+// Past the year 9999: no clock or offset of this module is larger, so sums of a few of them
+// and of an int interval stay far inside int64.
+constexpr int64_t kLatestSeconds = 253402300799LL;
+
+int64_t clampSeconds(int64_t v) { return std::clamp<int64_t>(v, -kLatestSeconds, kLatestSeconds); }
+
+// A whole decimal number of seconds within the module's range; anything else is refused.
+bool parseSeconds(const std::string& text, int64_t* out) {
     if (text.empty()) return false;
     errno = 0;
     char* end = nullptr;
     long long v = std::strtoll(text.c_str(), &end, 10);
     if (errno != 0 || end == text.c_str() || *end != '\0') return false;
-    if (v < INT32_MIN || v > INT32_MAX) return false;
-    *out = static_cast<int32_t>(v);
+    if (v < -kLatestSeconds || v > kLatestSeconds) return false;
+    *out = v;
     return true;
 }
 
-int32_t storedSeconds(const char* key) {
-    int32_t v = 0;
+int64_t storedSeconds(const char* key) {
+    int64_t v = 0;
     return parseSeconds(DataManager::getInstance()->loadData(key, "0", true), &v) ? v : 0;
 }
+
+int clampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 }  // namespace
 
@@ -78,7 +87,7 @@ void HeartManager::updateCurrentTimeFromServer() {
 }
 
 void HeartManager::updateCurrentTimeFromLocal() {
-    currentTime = static_cast<int32_t>(CommonFunction::getInstance()->getCurrentTime());
+    currentTime = clampSeconds(CommonFunction::getInstance()->getCurrentTime());
 }
 
 int HeartManager::getStatus() const {
@@ -91,7 +100,7 @@ int HeartManager::getNewHeartsCount(int perHeart) {
     updateCurrentTimeFromLocal();
     int64_t first = perHeart;
     if (correctionInForce()) first += cheatTime;
-    int64_t run = static_cast<int64_t>(currentTime) - lastSaveTime - first;
+    int64_t run = currentTime - lastSaveTime - first;
     if (run < 0) return 0;
     int64_t due = run / perHeart + 1;
     return due > INT32_MAX ? INT32_MAX : static_cast<int>(due);
@@ -99,25 +108,30 @@ int HeartManager::getNewHeartsCount(int perHeart) {
 
 int HeartManager::getNextHeartTime(int perHeart) {
     if (isRequesting) return 0;
+    const int64_t interval = std::max(perHeart, 0);
+    // Without a record the clock has not started: a whole interval is ahead.
+    if (lastSaveTime == 0) return static_cast<int>(interval);
     updateCurrentTimeFromLocal();
-    int64_t left = static_cast<int64_t>(lastSaveTime) - currentTime + perHeart;
+    int64_t left = lastSaveTime - currentTime + interval;
     if (correctionInForce()) left += cheatTime;
-    return static_cast<int>(left);
+    // A heart already due is due now.
+    return clampToInt(std::max<int64_t>(left, 0));
 }
 
 void HeartManager::addLastSaveTime(int n, int perHeart) {
     updateCurrentTimeFromLocal();
     if (lastSaveTime == 0 || (n < 0 && perHeart < 0)) {
         bool serverKnown = canGetServerTime && serverTime != 0;
-        lastSaveTime = serverKnown ? currentTime - cheatTime : currentTime;
+        lastSaveTime = clampSeconds(serverKnown ? currentTime - cheatTime : currentTime);
     } else {
-        lastSaveTime = static_cast<int32_t>(lastSaveTime + static_cast<int64_t>(n) * perHeart);
+        lastSaveTime = clampSeconds(lastSaveTime + static_cast<int64_t>(n) * perHeart);
     }
     saveData(true);
 }
 
 void HeartManager::loadData() {
-    lastSaveTime = storedSeconds(kLastSaveTimeKey);
+    // A clock before 1970 is damaged: no record, so the clock starts again.
+    lastSaveTime = std::max<int64_t>(storedSeconds(kLastSaveTimeKey), 0);
     hasDtRecord = DataManager::getInstance()->loadData(kHasDtRecordKey, false, true);
     diffTime = storedSeconds(kDiffTimeKey);
 }
@@ -141,7 +155,7 @@ void HeartManager::onHttpRequestCompleted(const engine::HttpResponse* response) 
     // A reply without a usable time counts as a failed one: it must never become a clock.
     engine::JsonValue reply = engine::JsonValue::parse(response->bodyText());
     engine::JsonValue field = reply.getItem("timeInString");
-    int32_t parsed = 0;
+    int64_t parsed = 0;
     if (!field.isString() || field.getString() == "NULL" ||
         !parseSeconds(field.getString(), &parsed) || parsed <= 0) {
         engine::log("HeartManager - no server time in the reply");
@@ -153,11 +167,11 @@ void HeartManager::onHttpRequestCompleted(const engine::HttpResponse* response) 
     engine::log("current server time: %ld", static_cast<long>(serverTime));
     engine::log("current local time: %ld", static_cast<long>(currentTime));
     if (hasDtRecord) {
-        cheatTime = static_cast<int32_t>(static_cast<int64_t>(currentTime) - diffTime - serverTime);
+        cheatTime = clampSeconds(currentTime - diffTime - serverTime);
         engine::log("HeartManager - cheat time: %ld", static_cast<long>(cheatTime));
     } else {
         hasDtRecord = true;
-        diffTime = static_cast<int32_t>(static_cast<int64_t>(currentTime) - serverTime);
+        diffTime = clampSeconds(currentTime - serverTime);
         cheatTime = 0;
     }
     saveData(false);

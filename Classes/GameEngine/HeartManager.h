@@ -26,6 +26,7 @@ public:
     // 2 while a request is in flight, 1 with no clock record, 0 when ready.
     int getStatus() const;
     int getNewHeartsCount(int perHeart);
+    // Seconds to the next heart, never negative (a whole interval while the clock has no record).
     int getNextHeartTime(int perHeart);
     void addLastSaveTime(int n, int perHeart);
     void saveToCurrentTime() { addLastSaveTime(-1, -1); }
@@ -36,12 +37,13 @@ public:
 
     bool canGetServerTime = false;
     bool hasDtRecord = false;
-    int32_t diffTime = 0;
-    int32_t cheatTime = 0;
-    int32_t lastSaveTime = 0;
+    // Seconds; times are since 1970.
+    int64_t diffTime = 0;
+    int64_t cheatTime = 0;
+    int64_t lastSaveTime = 0;
     bool isRequesting = false;
-    int32_t currentTime = 0;
-    int32_t serverTime = 0;
+    int64_t currentTime = 0;
+    int64_t serverTime = 0;
     std::string serverUrl;
     std::string serverScript;
     std::string serverAuth;

@@ -1,6 +1,7 @@
 #include "GameEngine/Trillion.h"
 
 #include "GameEngine/DataManager.h"
+#include "battle/Saturating.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
 
@@ -11,10 +12,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 using tinyxml2::XMLElement;
 
 namespace {
+
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 
 DataManager* store() { return DataManager::getInstance(); }
 
@@ -28,8 +32,20 @@ void saveWide(const char* key, int64_t value) {
     store()->saveData(key, std::to_string(static_cast<long long>(value)), true);
 }
 
+// Decimal text; what does not read (or decipher) is 0, and values past the range stop at its ends.
 int64_t loadWide(const char* key) {
     return std::strtoll(store()->loadData(key, "0", true).c_str(), nullptr, 10);
+}
+
+int64_t atLeast(int64_t floor, int64_t v) { return v < floor ? floor : v; }
+
+int32_t clampLevel(int64_t level) {
+    return static_cast<int32_t>(std::clamp<int64_t>(level, 0, TRILLION_MAX_ITEM_LEVEL));
+}
+
+// Table values that are counts of seconds: never negative, saturated to the int32 field.
+int32_t tableSeconds(int64_t value, int64_t unit) {
+    return static_cast<int32_t>(std::clamp<int64_t>(sat::mul(value, unit), 0, INT32_MAX));
 }
 
 }  // namespace
@@ -37,8 +53,9 @@ int64_t loadWide(const char* key) {
 // --- tables ------------------------------------------------------------------------------
 
 int64_t TrillionItemInfo::getProduceRate(int level) const {
-    int64_t rate = produceAmount * level;
-    if (level >= 2) rate += produceAmountLv10Bonus * (level / 10);
+    level = clampLevel(level);
+    int64_t rate = sat::mul(atLeast(0, produceAmount), level);
+    if (level >= 2) rate = sat::add(rate, sat::mul(atLeast(0, produceAmountLv10Bonus), level / 10));
     return rate;
 }
 
@@ -73,10 +90,10 @@ void TrillionRes::readData(XMLElement* data) {
     getXMLlonglongArray(data->FirstChildElement("TapUpgradeUnlockCount"), tapUpgradeUnlockCount, 6);
     getXMLlonglongArray(data->FirstChildElement("TapProduceAmount"), tapProduceAmount, 6);
     baseProduceAmount = getXMLLongLongValue(data, "BaseProduceAmount");
-    maxSleepSeconds = static_cast<int32_t>(getXMLLongLongValue(data, "MaxSleepHour") * 3600);
-    sleepFirstSeconds = static_cast<int32_t>(getXMLLongLongValue(data, "SleepFirstHour") * 3600);
-    sleepRatio = static_cast<int32_t>(getXMLLongLongValue(data, "SleepRatio"));
-    feverSecond = static_cast<int32_t>(getXMLLongLongValue(data, "FeverSecond"));
+    maxSleepSeconds = tableSeconds(getXMLLongLongValue(data, "MaxSleepHour"), 3600);
+    sleepFirstSeconds = tableSeconds(getXMLLongLongValue(data, "SleepFirstHour"), 3600);
+    sleepRatio = tableSeconds(getXMLLongLongValue(data, "SleepRatio"), 1);
+    feverSecond = tableSeconds(getXMLLongLongValue(data, "FeverSecond"), 1);
     feverRatio = getXMLfloatValue(data, "FeverRatio");
 
     for (auto* info : itemInfos) *info = TrillionItemInfo();
@@ -113,12 +130,14 @@ void TrillionItem::init(int itemId) {
 }
 
 void TrillionItem::load() {
-    level = store()->loadData(indexedKey("TRILLION_KEY_ITEM_LEVEL[%d]", id).c_str(), 0, true);
+    // A level that does not decipher reads as -1.
+    level = clampLevel(store()->loadData(indexedKey("TRILLION_KEY_ITEM_LEVEL[%d]", id).c_str(), 0, true));
     for (int u = 0; u < 3; ++u)
         upgraded[u] = store()->loadData(indexedKey("TRILLION_KEY_ITEM_UPGRADE[%d][%d]", id, u).c_str(), false, true);
 }
 
 void TrillionItem::buy() {
+    if (level >= TRILLION_MAX_ITEM_LEVEL) return;
     ++level;
     store()->saveData(indexedKey("TRILLION_KEY_ITEM_LEVEL[%d]", id).c_str(), static_cast<int>(level), true);
 }
@@ -137,9 +156,11 @@ Trillion::~Trillion() {
 }
 
 void Trillion::init() {
+    delete res;
     res = new TrillionRes();
     res->init();
     for (int i = 0; i < 10; ++i) {
+        delete items[i];
         items[i] = new TrillionItem();
         items[i]->init(i);
         items[i]->load();
@@ -148,13 +169,26 @@ void Trillion::init() {
     load();
 }
 
+const TrillionItemInfo* Trillion::infoOf(int index) const {
+    return res && index >= 0 && index < 10 && items[index] ? res->getItemInfo(index) : nullptr;
+}
+
 void Trillion::load() {
-    score = loadWide("TRILLION_KEY_SCORE");
-    maxScore = loadWide("TRILLION_KEY_MAX_SCORE");
-    tapCount = loadWide("TRILLION_KEY_TAP_COUNT");
-    tapScoreTotal = loadWide("TRILLION_KEY_TAP_SCORE");
+    score = atLeast(0, loadWide("TRILLION_KEY_SCORE"));
+    maxScore = atLeast(score, loadWide("TRILLION_KEY_MAX_SCORE"));
+    tapCount = atLeast(0, loadWide("TRILLION_KEY_TAP_COUNT"));
+    tapScoreTotal = atLeast(0, loadWide("TRILLION_KEY_TAP_SCORE"));
     for (int n = 2; n <= 6; ++n)
         tapUpgraded[n - 1] = store()->loadData(indexedKey("TRILLION_KEY_TAP_UPGRADE[%d]", n).c_str(), false, true);
+    // The autosave writes these too: a launch goes on from them.
+    loadRunningTimes();
+}
+
+void Trillion::loadRunningTimes() {
+    totalTime = atLeast(0, loadWide("TRILLION_KEY_TOTAL_TIME"));
+    const float fever = store()->loadData("TRILLION_KEY_FEVER_TIME", 0.0f, true);
+    const float longest = res ? static_cast<float>(res->feverSecond) : 0.f;
+    feverTime = std::isfinite(fever) ? std::clamp(fever, 0.f, longest) : 0.f;
 }
 
 void Trillion::saveScore() {
@@ -170,17 +204,17 @@ void Trillion::save() {
 }
 
 void Trillion::saveLocalTime() {
-    store()->saveData("TRILLION_KEY_LOCAL_TIME", static_cast<int>(engine::nowSeconds()), true);
+    // The same decimal text the int form wrote, so earlier saves read back, but 64-bit.
+    saveWide("TRILLION_KEY_LOCAL_TIME", engine::nowSeconds());
     store()->saveData("TRILLION_KEY_FEVER_TIME", feverTime, true);
     saveWide("TRILLION_KEY_TOTAL_TIME", totalTime);
 }
 
 int64_t Trillion::loadLocalTime() {
-    localTime = store()->loadData("TRILLION_KEY_LOCAL_TIME", 0, true);
-    feverTime = store()->loadData("TRILLION_KEY_FEVER_TIME", 0.0f, true);
-    totalTime = loadWide("TRILLION_KEY_TOTAL_TIME");
+    localTime = atLeast(0, loadWide("TRILLION_KEY_LOCAL_TIME"));
+    loadRunningTimes();
     if (localTime == 0) return 0;
-    int64_t elapsed = engine::nowSeconds() - localTime;
+    int64_t elapsed = sat::sub(engine::nowSeconds(), localTime);
     elapsed = std::max<int64_t>(0, std::min<int64_t>(elapsed, res ? res->maxSleepSeconds : 0));
     // A missing ratio in the table must not divide by zero: it reads as no slow-down.
     int64_t ratio = res && res->sleepRatio > 0 ? res->sleepRatio : 1;
@@ -190,23 +224,32 @@ int64_t Trillion::loadLocalTime() {
     return elapsed;
 }
 
+bool Trillion::feverActive() const {
+    return res && res->feverRatio > 1 && res->feverSecond > 0 && feverTime > 0;
+}
+
 void Trillion::process(float dt) {
+    if (!res) return;
+    // A step that is not a finite, positive time changes nothing.
+    if (!(dt > 0) || !std::isfinite(dt)) dt = 0;
     double rate = static_cast<double>(getTotalProduceRate());
     double amount = dt * rate;
-    if (res->feverRatio > 1 && res->feverSecond > 0 && feverTime > 0) {
-        amount += std::min(feverTime, dt) * rate * (res->feverRatio - 1);
+    if (feverActive()) {
+        amount += std::min(feverTime, dt) * rate * (static_cast<double>(res->feverRatio) - 1);
         feverTime -= dt;
     }
     double whole = std::trunc(amount);
     produceRemainder += amount - whole;
     double extra = std::trunc(produceRemainder);
     produceRemainder -= extra;
-    addScore(static_cast<int64_t>(whole) + static_cast<int64_t>(extra), false);
+    if (!std::isfinite(produceRemainder)) produceRemainder = 0;
+    addScore(sat::add(sat::doubleToInt64(whole), sat::doubleToInt64(extra)), false);
 
     timeRemainder += dt;
     float seconds = std::trunc(timeRemainder);
-    totalTime += static_cast<int64_t>(seconds);
+    totalTime = sat::add(totalTime, sat::toInt64(seconds));
     timeRemainder -= seconds;
+    if (!std::isfinite(timeRemainder)) timeRemainder = 0;
 
     saveTimer -= dt;
     if (saveTimer < 0) {
@@ -216,16 +259,17 @@ void Trillion::process(float dt) {
 }
 
 void Trillion::addScore(int64_t amount, bool saveNow) {
-    score += amount;
-    if (amount > 0) maxScore += amount;
+    score = atLeast(0, sat::add(score, amount));
+    if (amount > 0) maxScore = sat::add(maxScore, amount);
     if (saveNow) saveScore();
 }
 
 void Trillion::tap() {
-    int64_t gained = res->tapScore[getTapLevel() - 1];
+    if (!res) return;
+    int64_t gained = atLeast(0, res->tapScore[getTapLevel() - 1]);
     addScore(gained, false);
-    ++tapCount;
-    tapScoreTotal += gained;
+    tapCount = sat::add(tapCount, 1);
+    tapScoreTotal = sat::add(tapScoreTotal, gained);
     if (tapCount % 10 == 0) save();
 }
 
@@ -236,77 +280,97 @@ int Trillion::getTapLevel() const {
 }
 
 int64_t Trillion::getTotalProduceRate() const {
-    int64_t rate = res->baseProduceAmount + res->tapProduceAmount[getTapLevel() - 1];
-    for (int i = 0; i < 10; ++i) rate += getItemProduceRate(i);
+    if (!res) return 0;
+    int64_t rate = sat::add(atLeast(0, res->baseProduceAmount), atLeast(0, res->tapProduceAmount[getTapLevel() - 1]));
+    for (int i = 0; i < 10; ++i) rate = sat::add(rate, getItemProduceRate(i));
     return rate;
 }
 
 int64_t Trillion::getItemProduceRate(int index) const {
+    const TrillionItemInfo* info = infoOf(index);
+    if (!info) return 0;
     const TrillionItem* item = items[index];
-    int64_t rate = res->getItemInfo(index)->getProduceRate(item->level);
+    int64_t rate = info->getProduceRate(item->level);
     for (int u = 2; u >= 0; --u)
-        if (item->upgraded[u]) return rate * res->itemUpgradeBonus[u];
+        if (item->upgraded[u]) return sat::mul(rate, atLeast(0, res->itemUpgradeBonus[u]));
     return rate;
 }
 
 int64_t Trillion::getBuyItemCost(int index) const {
-    const TrillionItemInfo* info = res->getItemInfo(index);
-    int64_t cost = info->baseCost;
+    const TrillionItemInfo* info = infoOf(index);
+    if (!info) return 0;
+    // Nothing is free, and no step lowers the price: a ratio below 1, a negative increment or
+    // a damaged table keeps the price where it was.
+    int64_t cost = atLeast(1, info->baseCost);
     int64_t increment = 0;
     double step = 0;
-    for (int i = 0; i < items[index]->level; ++i) {
+    const int level = clampLevel(items[index]->level);
+    for (int i = 0; i < level && cost < kMax; ++i) {
+        int64_t next = cost;
         if (!info->hasCustomIncCost) {
-            cost = static_cast<int64_t>(static_cast<float>(cost) * info->getIncCostRatio(i + 2));
+            next = sat::growByFloat(cost, info->getIncCostRatio(i + 2));
         } else if (i < 20) {
             int64_t previous = increment;
             increment = info->customIncCost[i];
-            cost += increment;
-            step = static_cast<double>(increment - previous);
+            next = sat::add(cost, increment);
+            step = static_cast<double>(sat::sub(increment, previous));
         } else {
             step = step * info->getIncCostRatio(i + 2);
-            increment = static_cast<int64_t>(increment + step);
-            cost += increment;
+            increment = sat::doubleToInt64(static_cast<double>(increment) + step);
+            next = sat::add(cost, increment);
         }
+        cost = std::max(cost, next);
     }
     return cost;
 }
 
-bool Trillion::canBuyItem(int index) const { return score >= getBuyItemCost(index); }
+bool Trillion::canBuyItem(int index) const {
+    if (!infoOf(index) || items[index]->level >= TRILLION_MAX_ITEM_LEVEL) return false;
+    return score >= getBuyItemCost(index);
+}
 
 void Trillion::buyItem(int index) {
+    if (!canBuyItem(index)) return;
     addScore(-getBuyItemCost(index), true);
     items[index]->buy();
 }
 
+int64_t Trillion::itemUpgradeCost(int index, int u) const {
+    return atLeast(1, infoOf(index)->itemUpgradeCost[u]);
+}
+
 bool Trillion::canUpgradeItem(int index, int u) const {
-    const TrillionItemInfo* info = res->getItemInfo(index);
+    const TrillionItemInfo* info = infoOf(index);
+    if (!info || u < 0 || u > 2) return false;
     if (items[index]->level < info->itemUpgradeUnlockLevel[u] || items[index]->upgraded[u]) return false;
-    return score >= info->itemUpgradeCost[u];
+    return score >= itemUpgradeCost(index, u);
 }
 
 void Trillion::upgradeItem(int index, int u) {
-    addScore(-static_cast<int64_t>(res->getItemInfo(index)->itemUpgradeCost[u]), true);
+    if (!canUpgradeItem(index, u)) return;
+    addScore(-itemUpgradeCost(index, u), true);
     items[index]->upgrade(u);
 }
 
 bool Trillion::canUpgradeTap(int n) const {
-    if (n < 1 || n > 6 || tapUpgraded[n - 1] || tapCount < res->tapUpgradeUnlockCount[n - 1]) return false;
-    return score >= res->tapCost[n - 1];
+    if (!res || n < 1 || n > 6 || tapUpgraded[n - 1] || tapCount < res->tapUpgradeUnlockCount[n - 1]) return false;
+    return score >= atLeast(1, res->tapCost[n - 1]);
 }
 
 void Trillion::upgradeTap(int n) {
-    if (n < 1 || n > 6) return;
-    addScore(-res->tapCost[n - 1], true);
+    if (!canUpgradeTap(n)) return;
+    addScore(-atLeast(1, res->tapCost[n - 1]), true);
     tapUpgraded[n - 1] = true;
     store()->saveData(indexedKey("TRILLION_KEY_TAP_UPGRADE[%d]", n).c_str(), true, true);
 }
 
 void Trillion::enableFever() {
+    if (!res) return;
     feverTime = static_cast<float>(res->feverSecond);
     save();
 }
 
-int Trillion::getItemLevel(int index) const { return items[index]->level; }
+int Trillion::getItemLevel(int index) const { return infoOf(index) ? items[index]->level : 0; }
 
 std::string Trillion::getScoreDisplay() const { return getNumStringWithSymbol(score, ","); }
 
@@ -314,12 +378,13 @@ std::string Trillion::getProduceRateDisplay(int64_t value) const { return getNum
 
 std::string Trillion::getTotalProduceRateDisplay() const {
     int64_t rate = getTotalProduceRate();
-    if (feverTime > 0) rate = static_cast<int64_t>(static_cast<float>(rate) * res->feverRatio);
+    // The same fever the score step applies.
+    if (feverActive()) rate = sat::growByFloat(rate, res->feverRatio);
     return getNumStringWithSymbol(rate, ",");
 }
 
 std::string Trillion::getTapScoreDisplay(int n) const {
-    if (n < 1 || n > 6) return getNumStringWithSymbol(0, ",");
+    if (!res || n < 1 || n > 6) return getNumStringWithSymbol(0, ",");
     return getNumStringWithSymbol(res->tapScore[n - 1], ",");
 }
 
@@ -333,6 +398,7 @@ std::string Trillion::getNumStringWithSymbol(int64_t value, const std::string& s
 }
 
 std::string Trillion::getTimeString(int64_t seconds) {
+    seconds = atLeast(0, seconds);
     char text[48];
     std::snprintf(text, sizeof text, "%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
                   static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));

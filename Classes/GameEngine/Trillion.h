@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+// Purchases of one item are bounded so that a price query stays short whatever is stored.
+constexpr int32_t TRILLION_MAX_ITEM_LEVEL = 10000;
+
 struct TrillionItemInfo {
     int64_t produceAmount = 0;
     int64_t produceAmountLv10Bonus = 0;
@@ -18,6 +21,7 @@ struct TrillionItemInfo {
     int32_t itemUpgradeUnlockLevel[3] = {};
     int32_t itemUpgradeCost[3] = {};
 
+    // Never negative; saturates at the int64 maximum.
     int64_t getProduceRate(int level) const;
     float getIncCostRatio(int n) const;
 };
@@ -31,6 +35,7 @@ public:
 
     void init() { XmlRes::init("Trillion/trillion.xml"); }
     void readData(tinyxml2::XMLElement* data) override;
+    // Null for an index outside 0 to 9.
     TrillionItemInfo* getItemInfo(int index) const;
 
     // Allocated at construction, so a missing table reads as zeros rather than nothing.
@@ -50,7 +55,7 @@ public:
 
 struct TrillionItem {
     int32_t id = 0;
-    int32_t level = 0;
+    int32_t level = 0;  // 0 to TRILLION_MAX_ITEM_LEVEL
     bool upgraded[3] = {};
 
     void init(int itemId);
@@ -70,15 +75,19 @@ public:
     void load();
     void save();
     void saveLocalTime();
-    // Offline seconds to credit; the caller multiplies them by the production rate.
+    // Offline seconds to credit (never negative); the caller multiplies them by the
+    // production rate.
     int64_t loadLocalTime();
     void process(float dt);
 
+    // The score stays within 0 and the int64 maximum.
     void addScore(int64_t amount, bool saveNow);
     void tap();
     int getTapLevel() const;
     int64_t getTotalProduceRate() const;
     int64_t getItemProduceRate(int index) const;
+    // At least 1, never below the price of the level before, at most the int64 maximum;
+    // 0 for an index outside 0 to 9. Purchases and upgrades that cannot be paid do nothing.
     int64_t getBuyItemCost(int index) const;
     bool canBuyItem(int index) const;
     void buyItem(int index);
@@ -100,7 +109,7 @@ public:
     double produceRemainder = 0;
     bool tapUpgraded[6] = {};
     float saveTimer = 0;
-    int32_t localTime = 0;
+    int64_t localTime = 0;
     float timeRemainder = 0;
     TrillionRes* res = nullptr;
     int64_t tapCount = 0;
@@ -112,4 +121,9 @@ public:
 
 private:
     void saveScore();
+    void loadRunningTimes();
+    bool feverActive() const;
+    // The item's table, or null for an index outside 0 to 9 or before init.
+    const TrillionItemInfo* infoOf(int index) const;
+    int64_t itemUpgradeCost(int index, int u) const;
 };

@@ -1,6 +1,7 @@
 #include "GameEngine/TrillionNumber.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/Application.h"
@@ -129,46 +130,53 @@ TrillionNumber TrillionNumber::operator-=(const TrillionNumber& other) {
 
 TrillionNumber TrillionNumber::operator-=(int value) { return *this -= fromInt(value); }
 
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+// The whole part of a non-negative finite float; every such float is below 2^128.
+Wide wholePart(float v) {
+    int exponent = 0;
+    const float fraction = std::frexp(v, &exponent);
+    if (exponent <= 24) return static_cast<Wide>(static_cast<uint32_t>(v));
+    const auto mantissa = static_cast<Wide>(static_cast<uint32_t>(std::ldexp(fraction, 24)));
+    return mantissa << (exponent - 24);
+}
+
+}  // namespace
+
 TrillionNumber TrillionNumber::operator*(float factor) const {
     TrillionNumber product;
     if (!std::isfinite(factor) || factor <= 0.f) return product;
-    // Exact: the factor is mantissa x 2^exponent, so the product is an integer product
-    // followed by a shift. Extra working limbs hold the full product until the shift.
-    constexpr int kWork = TRILLION_LIMB_COUNT + 4;
-    const int64_t b = base();
-    int exponent = 0;
-    const double fraction = std::frexp(static_cast<double>(factor), &exponent);
-    const int64_t mantissa = static_cast<int64_t>(std::ldexp(fraction, 24));
-    exponent -= 24;
-
-    int64_t work[kWork] = {};
+    // Limb by limb in single precision, each product truncated: limb i gives its own product
+    // and, from the next limb's product, the part below one unit of that limb. The running
+    // carry of that rule is plain base-b addition of those terms, done here in 64-bit limbs,
+    // so no product is too large for it; digits beyond the top limb are dropped.
+    const int32_t b = base();
+    int64_t sum[TRILLION_LIMB_COUNT] = {};
+    auto addAt = [&](int at, Wide v) {
+        for (int k = at; k < TRILLION_LIMB_COUNT && v != 0; ++k) {
+            sum[k] += static_cast<int64_t>(v % static_cast<unsigned>(b));
+            v /= static_cast<unsigned>(b);
+        }
+    };
+    for (int i = 0; i < TRILLION_LIMB_COUNT; ++i) {
+        const float own = static_cast<float>(limbs_[i]) * factor;
+        const float below = i + 1 < TRILLION_LIMB_COUNT ? static_cast<float>(limbs_[i + 1] * b) * factor : 0.f;
+        if (!std::isfinite(own) || !std::isfinite(below)) {
+            // Beyond every float: the product is past the top of the number.
+            for (int32_t& limb : product.limbs_) limb = b - 1;
+            return product;
+        }
+        addAt(i, wholePart(own));
+        sum[i] += static_cast<int64_t>(wholePart(below) % static_cast<unsigned>(b));
+    }
     int64_t carry = 0;
-    for (int i = 0; i < kWork; ++i) {
-        const int64_t t = (i < TRILLION_LIMB_COUNT ? limbs_[i] : 0) * mantissa + carry;
-        work[i] = t % b;
+    for (int i = 0; i < TRILLION_LIMB_COUNT; ++i) {
+        const int64_t t = sum[i] + carry;
+        product.limbs_[i] = static_cast<int32_t>(t % b);
         carry = t / b;
     }
-    while (exponent > 0) {
-        const int k = exponent < 20 ? exponent : 20;
-        carry = 0;
-        for (int i = 0; i < kWork; ++i) {
-            const int64_t t = (work[i] << k) + carry;
-            work[i] = t % b;
-            carry = t / b;
-        }
-        exponent -= k;
-    }
-    while (exponent < 0) {
-        const int k = -exponent < 20 ? -exponent : 20;
-        int64_t rest = 0;
-        for (int i = kWork - 1; i >= 0; --i) {
-            const int64_t t = rest * b + work[i];
-            work[i] = t >> k;
-            rest = t & ((int64_t(1) << k) - 1);
-        }
-        exponent += k;
-    }
-    for (int i = 0; i < TRILLION_LIMB_COUNT; ++i) product.limbs_[i] = static_cast<int32_t>(work[i]);
     return product;
 }
 

@@ -41,9 +41,10 @@ public:
     TrillionNumber operator-=(const TrillionNumber& other);
     TrillionNumber operator-=(int value);
 
-    // The product rounded down, exact for the factor as the float holds it (0.7f is a
-    // little below 0.7); a factor below 0 or not finite gives 0; digits beyond the top
-    // limb are dropped.
+    // Each limb times the factor in single precision, truncated, with the part of the next
+    // limb's product that falls below it; so 1000 x 0.9 is 900 and 100 x 0.7 is 70. A factor
+    // below 0 or not finite gives 0; digits beyond the top limb are dropped, and a product
+    // past every float gives the largest number.
     TrillionNumber operator*(float factor) const;
     TrillionNumber operator*=(float factor);
 

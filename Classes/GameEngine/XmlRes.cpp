@@ -5,6 +5,9 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 
@@ -40,10 +43,23 @@ long long XmlRes::getXMLLongLongValue(XMLElement* element, const char* name) {
     return text ? std::strtoll(text, nullptr, 10) : 0;
 }
 
+namespace {
+
+// Numbers past the range of the field stop at its ends.
+float narrowToFloat(double v) {
+    if (v > FLT_MAX) return FLT_MAX;
+    if (v < -FLT_MAX) return -FLT_MAX;
+    return static_cast<float>(v);
+}
+
+int32_t narrowToInt32(long long v) { return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
+
 float XmlRes::getXMLfloatValue(XMLElement* element, const char* name) {
     XMLElement* child = element ? element->FirstChildElement(name) : nullptr;
     const char* text = child ? child->GetText() : nullptr;
-    return text ? static_cast<float>(std::strtod(text, nullptr)) : 0.0f;
+    return text ? narrowToFloat(std::strtod(text, nullptr)) : 0.0f;
 }
 
 namespace {
@@ -60,7 +76,7 @@ void readArray(XMLElement* element, T* out, int maxCount, Read read) {
 }  // namespace
 
 void XmlRes::getXMLintArray(XMLElement* element, int32_t* out, int maxCount) {
-    readArray(element, out, maxCount, [](const char* s) { return std::strtol(s, nullptr, 10); });
+    readArray(element, out, maxCount, [](const char* s) { return narrowToInt32(std::strtoll(s, nullptr, 10)); });
 }
 
 void XmlRes::getXMLlonglongArray(XMLElement* element, int64_t* out, int maxCount) {
@@ -68,7 +84,7 @@ void XmlRes::getXMLlonglongArray(XMLElement* element, int64_t* out, int maxCount
 }
 
 void XmlRes::getXMLfloatArray(XMLElement* element, float* out, int maxCount) {
-    readArray(element, out, maxCount, [](const char* s) { return std::strtod(s, nullptr); });
+    readArray(element, out, maxCount, [](const char* s) { return narrowToFloat(std::strtod(s, nullptr)); });
 }
 
 void XmlRes::split(const std::string& text, char delimiter, std::vector<std::string>& out) {

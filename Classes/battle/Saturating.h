@@ -38,6 +38,14 @@ inline int64_t toInt64(float v) {
     return static_cast<int64_t>(v);
 }
 
+// The same for a double-precision value.
+inline int64_t doubleToInt64(double v) {
+    if (v != v) return 0;
+    if (v >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+    if (v < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(v);
+}
+
 inline int toInt(float v) {
     if (v != v) return 0;
     if (v >= 2147483648.0f) return std::numeric_limits<int>::max();

@@ -7,6 +7,9 @@
 #include "GameEngine/CommonFunction.h"
 #include "engine/Jni.h"
 #include "engine/Log.h"
+#include "engine/MainQueue.h"
+
+#include <thread>
 
 TEST(BridgeWithoutJava, EveryQueryGivesItsDefaultAndLogsOncePerMethod) {
     engine::jni::setJavaVM(nullptr);
@@ -41,4 +44,37 @@ TEST(BridgeWithoutJava, ANativeWithNoCallbackDoesNothingAndOneWithACallbackRunsI
     CommonFunction::runNative(CommonFunction::Native::ShareFail);
     EXPECT_EQ(ran, 1);
     cf->setShareCallback(nullptr);
+}
+
+TEST(BridgeWithoutJava, ANativeFromAnotherThreadIsAnsweredByTheCallbackStoredOnArrival) {
+    static int first = 0, second = 0;
+    engine::MainQueue& queue = engine::MainQueue::instance();
+    queue.setMainThreadToCurrent();
+    queue.clear();
+    CommonFunction* cf = CommonFunction::getInstance();
+    auto arriveOffMain = [] {
+        std::thread([] { CommonFunction::runNative(CommonFunction::Native::VideoReward); }).join();
+    };
+
+    // Null on arrival: a callback set before the queued call runs is not called.
+    cf->setAdsVideoCallback(nullptr, nullptr, nullptr, nullptr);
+    arriveOffMain();
+    cf->setAdsVideoCallback(nullptr, nullptr, [] { ++first; }, nullptr);
+    queue.runPending();
+    EXPECT_EQ(first, 0);
+
+    // Set on arrival: answered once, on the main thread, by that callback.
+    arriveOffMain();
+    EXPECT_EQ(first, 0);
+    cf->setAdsVideoCallback(nullptr, nullptr, [] { ++second; }, nullptr);
+    queue.runPending();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+
+    // Cleared before the queued call runs: the listener is gone, nothing runs.
+    arriveOffMain();
+    cf->setAdsVideoCallback(nullptr, nullptr, nullptr, nullptr);
+    queue.runPending();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
 }

@@ -59,6 +59,23 @@ TEST(RenderHost, TouchScriptRejectsBadLinesWithTheirNumber) {
         EXPECT_FALSE(s.parse(c.text, err));
         EXPECT_EQ(err.rfind(c.line, 0), 0u) << err;
     }
+
+    // A million events at most: the line that goes past them is named.
+    std::string drags;
+    for (int i = 0; i < 9; ++i) drags += "0 drag 1 2 3 4 100000\n";
+    TouchScript s;
+    std::string err;
+    EXPECT_TRUE(s.parse(drags + "0 drag 1 2 3 4 99980\n", err)) << err;
+    EXPECT_EQ(s.events().size(), 1000000u);
+    const struct { const char* last; const char* line; } over[] = {
+        {"0 drag 1 2 3 4 99981\n", "11: "},
+        {"0 drag 1 2 3 4 99980\n0 tap 1 2\n", "12: "},
+        {"0 drag 1 2 3 4 99980\n7 up 1 2\n", "12: "},
+    };
+    for (const auto& o : over) {
+        EXPECT_FALSE(s.parse(drags + "# a comment\n" + o.last, err));
+        EXPECT_EQ(err, std::string(o.line) + "more than 1000000 touch events in the script");
+    }
 }
 
 TEST(RenderHost, HeadlessRunWritesAScreenshot) {

@@ -7,6 +7,7 @@
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/MainQueue.h"
+#include "engine/Settings.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 
@@ -20,7 +21,7 @@
 
 namespace {
 
-const int32_t kNow = 1700000000;
+const int64_t kNow = 1700000000;
 
 // The device clock as the bridge reports it.
 class ClockBridge : public CommonFunction {
@@ -93,7 +94,7 @@ protected:
         CommonFunction::setInstanceForTesting(nullptr);
     }
     DataManager* store() { return DataManager::getInstance(); }
-    void storeClock(int32_t lastSave, int count) {
+    void storeClock(int64_t lastSave, int count) {
         store()->saveData("HM_LAST_SAVE_TIME", std::to_string(lastSave), true);
         store()->saveData("HEART_COUNT", count, true);
     }
@@ -128,9 +129,9 @@ TEST_F(Hearts, FirstLoadFillsUpAndStartsTheClockNow) {
 TEST_F(Hearts, LoadGivesTheHeartsDueAndKeepsTheRunPartOfAnInterval) {
     struct Case {
         int stored;
-        int32_t ago;
+        int64_t ago;
         int count;
-        int32_t lastSave;
+        int64_t lastSave;
     } cases[] = {
         {1, 4000, 3, kNow - 400},   // two due: the clock moves on by 3600 s
         {3, 4000, 5, kNow},         // would pass the maximum: full, clock restarts now
@@ -257,7 +258,7 @@ TEST_F(Hearts, RepliesWithoutAUsableTimeCountAsFailed) {
         {"200 OK", "{\"timeInString\":1700000000}"},
         {"200 OK", "{\"timeInString\":\"17000abc\"}"},
         {"200 OK", "{\"timeInString\":\"\"}"},
-        {"200 OK", "{\"timeInString\":\"99999999999\"}"},
+        {"200 OK", "{\"timeInString\":\"999999999999\"}"},  // past the year 9999
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -315,6 +316,78 @@ TEST_F(Hearts, ReplyAfterTheManagerIsGoneIsDropped) {
     }
     deliver();
     EXPECT_FALSE(store()->loadData("HM_HAS_DT_RECORD", false, true));
+}
+
+TEST_F(Hearts, DamagedStoredValuesGiveASoundCountAndClock) {
+    struct Case {
+        const char* what;
+        std::string count;      // the stored form of HEART_COUNT
+        std::string lastSave;   // decimal text of HM_LAST_SAVE_TIME
+        int hearts;
+        int nextHeart;
+    } cases[] = {
+        // An undecipherable count reads as -1: no hearts, and the clock still runs.
+        {"damaged count", "%%damaged%%", std::to_string(kNow - 600), 0, 1200},
+        {"count past the int range", "", std::to_string(kNow - 600), 0, 1200},
+        // A clock before 1970 or past every year is no record: full hearts, clock from now.
+        {"negative clock", "", "-5", 5, 1800},
+        {"clock past the range", "", "99999999999999999", 5, 1800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store()->saveData("HM_LAST_SAVE_TIME", c.lastSave, true);
+        if (c.count.empty())
+            store()->saveData("HEART_COUNT", "-2147483648", true);
+        else
+            engine::Settings::instance().setString("HEART_COUNT", c.count);
+        Heart heart;
+        heart.init(5, 1800);
+        EXPECT_EQ(heart.getHeartCount(), c.hearts);
+        EXPECT_EQ(store()->loadData("HEART_COUNT", -1, true), c.hearts);
+        EXPECT_EQ(heart.getTimerCountToNextHeart(), c.nextHeart);
+        EXPECT_FALSE(heart.removeHeart(6));
+        heart.addHeart(2147483647, false);
+        EXPECT_EQ(heart.getHeartCount(), 2147483647);
+    }
+}
+
+TEST_F(Hearts, NextHeartTimeWithoutAnyRecordIsAWholeInterval) {
+    HeartManager m;
+    ASSERT_EQ(m.getStatus(), 1);
+    EXPECT_EQ(m.getNextHeartTime(1800), 1800);
+    // An interval already run out is due now, not a negative time.
+    m.lastSaveTime = kNow - 5000;
+    EXPECT_EQ(m.getNextHeartTime(1800), 0);
+}
+
+TEST_F(Hearts, ClocksPast2038KeepTheirSeconds) {
+    const int64_t later = 2208988800;  // 2040-01-01
+    clock.now = later;
+    {
+        Heart heart;
+        heart.init(5, 1800);
+        ASSERT_TRUE(heart.removeHeart(3));
+        EXPECT_EQ(store()->loadData("HM_LAST_SAVE_TIME", "0", true), std::to_string(later));
+    }
+    clock.now = later + 4000;
+    Heart heart;
+    heart.init(5, 1800);
+    EXPECT_EQ(heart.getHeartCount(), 4);
+    EXPECT_EQ(heart.getManager()->lastSaveTime, later + 3600);
+    EXPECT_EQ(heart.getTimerCountToNextHeart(), 1400);
+
+    // A record whose offset and server time add up past 32 bits.
+    store()->saveData("HM_HAS_DT_RECORD", true, true);
+    store()->saveData("HM_DIFF_TIME", "2147483647", true);
+    HeartManager m;
+    m.setServerInform(server.address() + "/quiverfinch/", "getCurrentTime.php", "quiverfinch:x");
+    clock.now = kNow;
+    server.answer("200 OK", timeReply(1));
+    m.setCanGetServerTime(true);
+    deliver();
+    EXPECT_EQ(m.cheatTime, kNow - 2147483647 - 1);
+    m.saveToCurrentTime();
+    EXPECT_EQ(store()->loadData("HM_LAST_SAVE_TIME", "0", true), "2147483648");
 }
 
 }  // namespace

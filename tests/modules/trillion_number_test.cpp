@@ -177,38 +177,47 @@ TEST_F(TrillionNumberTest, SubtractionBorrowsAndStopsAtZero) {
 
 TEST_F(TrillionNumberTest, MultiplicationByAFloatFactor) {
     struct Case {
+        int type;
         std::string value;
         float factor;
         std::string product;
     };
     const std::vector<Case> cases = {
-        {"10000", 0.5f, "5000"},
-        {"15000", 1.5f, "22500"},
-        {"123456789", 0.25f, "30864197"},
-        // Exact for the factor as the float holds it: 1.05f is 1.0499999523...
-        {"123456789", 1.05f, "129629622"},
-        {"1" + std::string(30, '0'), 0.1f, "100000001490116119384765625000"},
-        {"123456789", 2.f, "246913578"},
-        {"123456789", 0.f, "0"},
-        // Products far beyond 32 bits in one limb.
-        {"99999999", 256.f, "25599999744"},
-        {"3", 1099511627776.f, "3298534883328"},
-        {std::string(80, '9'), 2.f, std::string(79, '9') + "8"},
+        {0, "10000", 0.5f, "5000"},
+        {0, "15000", 1.5f, "22500"},
+        {0, "123456789", 0.25f, "30864197"},
+        // Each limb's product is taken in single precision and truncated, so the float just
+        // below 0.9, 0.7, 1.05 or 0.1 still gives the round result (the exact product of the
+        // float factor would be 899, 69, 129,629,622 and 100000001490116119384765625000).
+        {0, "1000", 0.9f, "900"},
+        {1, "1000", 0.9f, "900"},
+        {0, "100", 0.7f, "70"},
+        {1, "100", 0.7f, "70"},
+        {0, "123456789", 1.05f, "129629626"},
+        {0, "1" + std::string(30, '0'), 0.1f, "1" + std::string(29, '0')},
+        {0, "123456789", 2.f, "246913578"},
+        {0, "123456789", 0.f, "0"},
+        // Products far beyond 32 bits in one limb carry into the limbs above.
+        {0, "99999999", 256.f, "25599999744"},
+        {0, "3", 1099511627776.f, "3298534883328"},
+        {1, "999", 1.0e20f, "99899999855836949118976"},
+        {0, std::string(80, '9'), 2.f, std::string(79, '9') + "8"},
+        // Past every float: the largest number rather than wrapped digits.
+        {0, std::string(80, '9'), 3.0e38f, std::string(80, '9')},
+        {1, "5", 3.0e38f, std::string(60, '9')},
         // Outside what the factor may be: nothing, rather than garbage.
-        {"123456789", -2.f, "0"},
-        {"123456789", std::numeric_limits<float>::quiet_NaN(), "0"},
-        {"123456789", std::numeric_limits<float>::infinity(), "0"},
+        {0, "123456789", -2.f, "0"},
+        {0, "123456789", std::numeric_limits<float>::quiet_NaN(), "0"},
+        {0, "123456789", std::numeric_limits<float>::infinity(), "0"},
     };
     for (const Case& c : cases) {
+        TrillionNumber::myType = c.type;
         EXPECT_EQ((of(c.value) * c.factor).toNumString(), of(c.product).toNumString())
-            << c.value << " x " << c.factor;
+            << c.type << ": " << c.value << " x " << c.factor;
         TrillionNumber x = of(c.value);
         x *= c.factor;
-        EXPECT_TRUE(x == of(c.product)) << c.value << " *= " << c.factor;
+        EXPECT_TRUE(x == of(c.product)) << c.type << ": " << c.value << " *= " << c.factor;
     }
-    // The largest factor on the largest value: the low twenty limbs of the exact product.
-    EXPECT_EQ((of(std::string(80, '9')) * 3.0e38f).toNumString(),
-              "99999999999999999999999999999999999999999699999999450224424222196005718854729728");
 }
 
 TEST_F(TrillionNumberTest, ComparisonsDecideAtTheHighestDifferingLimb) {

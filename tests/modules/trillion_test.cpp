@@ -2,12 +2,17 @@
 #include "GameEngine/Trillion.h"
 #include "GameEngine/XmlRes.h"
 #include "engine/Log.h"
+#include "engine/Settings.h"
 #include "engine/Time.h"
+#include "engine/FileUtils.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,10 +124,14 @@ TEST_F(TrillionTest, MissingOrBrokenTableLeavesZerosAndNoCrash) {
         SCOPED_TRACE(xml);
         auto t = start(xml);
         EXPECT_EQ(t->getTotalProduceRate(), 0);
-        EXPECT_EQ(t->getBuyItemCost(3), 0);
         t->process(1.0f);
         t->tap();
         EXPECT_EQ(t->score, 0);
+        // Zeros in the table make nothing free.
+        EXPECT_GE(t->getBuyItemCost(3), 1);
+        EXPECT_FALSE(t->canBuyItem(3));
+        t->buyItem(3);
+        EXPECT_EQ(t->getItemLevel(3), 0);
     }
 }
 
@@ -311,6 +320,229 @@ TEST_F(TrillionTest, OfflineWithoutFirstPeriodOrRatio) {
     EXPECT_EQ(u->loadLocalTime(), 2 * 3600 + 2 * 3600);
 }
 
+TEST_F(TrillionTest, ALaunchGoesOnWithTheAutosavedRunningAndFeverTime) {
+    {
+        auto t = start();
+        t->enableFever();
+        for (int i = 0; i < 7; ++i) t->process(1.0f);  // the autosave runs after 1 s and after 7 s
+    }
+    auto again = start();
+    EXPECT_EQ(again->totalTime, 7);
+    EXPECT_FLOAT_EQ(again->feverTime, 23.0f);
+    // The fever goes on multiplying after the launch: rate 1, doubled.
+    const int64_t before = again->score;
+    again->process(1.0f);
+    EXPECT_EQ(again->score - before, 2);
+}
+
+TEST_F(TrillionTest, PricesNeverFallNeverWrapAndNothingIsFree) {
+    const int64_t kMaxPrice = std::numeric_limits<int64_t>::max();
+    struct Case {
+        const char* what;
+        std::string item;
+        int64_t lastPrice;  // at the highest level
+    } cases[] = {
+        {"ratio 1.1 passes the int64 range at level 430",
+         "<Id>3</Id><BaseCost>100</BaseCost><IncCostRatio>1.1,1.1</IncCostRatio>", kMaxPrice},
+        {"a ratio below 1 keeps the price",
+         "<Id>3</Id><BaseCost>100</BaseCost><IncCostRatio>0.5,0.9</IncCostRatio>", 100},
+        {"a negative base cost and no ratio",
+         "<Id>3</Id><BaseCost>-500</BaseCost><IncCostRatio>0,0</IncCostRatio>", 1},
+        {"negative and huge custom increments",
+         "<Id>3</Id><BaseCost>10</BaseCost><IncCostRatio>3,3</IncCostRatio>"
+         "<CustomIncCost>-100,5,9223372036854775807,-9223372036854775808</CustomIncCost>", kMaxPrice},
+        {"custom increments that turn negative",
+         "<Id>3</Id><BaseCost>10</BaseCost><IncCostRatio>1,1</IncCostRatio>"
+         "<CustomIncCost>100,90,80,70,60,50,40,30,20,10,0,-10,-20,-30,-40,-50,-60,-70,-80,-90</CustomIncCost>",
+         10 + 550},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto t = start(table("<Item>" + c.item + "</Item>"));
+        int64_t previous = 0;
+        for (int level = 0; level <= 1000; ++level) {
+            t->items[2]->level = level;
+            const int64_t price = t->getBuyItemCost(2);
+            ASSERT_GE(price, std::max<int64_t>(previous, 1)) << level;
+            previous = price;
+        }
+        t->items[2]->level = TRILLION_MAX_ITEM_LEVEL;
+        EXPECT_EQ(t->getBuyItemCost(2), c.lastPrice);
+
+        // A player with nothing buys nothing; one who can pay pays the whole price.
+        t->items[2]->level = 500;
+        t->score = 0;
+        EXPECT_FALSE(t->canBuyItem(2));
+        t->buyItem(2);
+        EXPECT_EQ(t->getItemLevel(2), 500);
+        EXPECT_EQ(t->score, 0);
+        t->score = kMaxPrice;
+        const int64_t price = t->getBuyItemCost(2);
+        t->buyItem(2);
+        EXPECT_EQ(t->getItemLevel(2), 501);
+        EXPECT_EQ(t->score, kMaxPrice - price);
+    }
+}
+
+TEST_F(TrillionTest, DamagedStoredValuesAreHeldToTheirRanges) {
+    engine::Settings& raw = engine::Settings::instance();
+    // Not a cipher text at all: the typed loads read -1 (and garbage as 0).
+    raw.setString("TRILLION_KEY_ITEM_LEVEL[0]", "%%damaged%%");
+    store()->saveData("TRILLION_KEY_ITEM_LEVEL[1]", 2000000000, true);
+    store()->saveData("TRILLION_KEY_SCORE", "-5000", true);
+    store()->saveData("TRILLION_KEY_MAX_SCORE", "-7", true);
+    store()->saveData("TRILLION_KEY_TAP_COUNT", "-9223372036854775808", true);
+    store()->saveData("TRILLION_KEY_TAP_SCORE", "-1", true);
+    store()->saveData("TRILLION_KEY_TOTAL_TIME", "-100", true);
+    store()->saveData("TRILLION_KEY_FEVER_TIME", 1.0e30f, true);
+    store()->saveData("TRILLION_KEY_LOCAL_TIME", "-2000000000", true);
+
+    auto t = start();
+    EXPECT_EQ(t->getItemLevel(0), 0);
+    EXPECT_EQ(t->getItemLevel(1), TRILLION_MAX_ITEM_LEVEL);
+    EXPECT_EQ(t->score, 0);
+    EXPECT_EQ(t->maxScore, 0);
+    EXPECT_EQ(t->tapCount, 0);
+    EXPECT_EQ(t->tapScoreTotal, 0);
+    EXPECT_EQ(t->totalTime, 0);
+    EXPECT_FLOAT_EQ(t->feverTime, 30.0f);  // no more than a whole fever
+    EXPECT_GE(t->getTotalProduceRate(), 0);
+
+    // The highest level prices like any other and buys nothing more.
+    EXPECT_GT(t->getBuyItemCost(1), 0);
+    EXPECT_FALSE(t->canBuyItem(1));
+
+    // The score only grows.
+    int64_t before = t->score;
+    for (int i = 0; i < 20; ++i) {
+        t->process(0.5f);
+        EXPECT_GE(t->score, before);
+        before = t->score;
+    }
+    // A clock before 1970 is no record: nothing to credit.
+    store()->saveData("TRILLION_KEY_LOCAL_TIME", "-2000000000", true);
+    EXPECT_EQ(t->loadLocalTime(), 0);
+}
+
+TEST_F(TrillionTest, HugeTableNumbersSaturate) {
+    const std::string huge = R"(<?xml version="1.0"?>
+<data>
+  <ItemUpgradeBonus>2147483647,99999999999,-3</ItemUpgradeBonus>
+  <IncCostRatio>1e300,1e300</IncCostRatio>
+  <TapScore>9223372036854775807,-5</TapScore>
+  <TapProduceAmount>9223372036854775807</TapProduceAmount>
+  <BaseProduceAmount>9223372036854775807</BaseProduceAmount>
+  <MaxSleepHour>9223372036854775807</MaxSleepHour>
+  <SleepFirstHour>-9223372036854775808</SleepFirstHour>
+  <SleepRatio>99999999999999</SleepRatio>
+  <FeverSecond>99999999999999</FeverSecond>
+  <FeverRatio>1e300</FeverRatio>
+  <ItemArray>
+    <Item><Id>1</Id><ProduceAmount>9223372036854775807</ProduceAmount>
+      <ProduceAmountLv10Bonus>9223372036854775807</ProduceAmountLv10Bonus><BaseCost>9223372036854775807</BaseCost></Item>
+    <Item><Id>2</Id><ProduceAmount>-9223372036854775808</ProduceAmount><BaseCost>1</BaseCost></Item>
+  </ItemArray>
+</data>
+)";
+    const int64_t kMaxValue = std::numeric_limits<int64_t>::max();
+    auto t = start(huge);
+    EXPECT_EQ(t->res->maxSleepSeconds, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(t->res->sleepFirstSeconds, 0);
+    EXPECT_EQ(t->res->itemUpgradeBonus[1], std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(t->res->getItemInfo(0)->incCostRatio[0], std::numeric_limits<float>::max());
+
+    t->items[0]->level = 25;
+    t->items[0]->upgraded[0] = true;
+    t->items[1]->level = 25;
+    EXPECT_EQ(t->getItemProduceRate(0), kMaxValue);
+    EXPECT_EQ(t->getItemProduceRate(1), 0);  // never negative
+    EXPECT_EQ(t->getTotalProduceRate(), kMaxValue);
+    EXPECT_EQ(t->getBuyItemCost(0), kMaxValue);
+    t->items[1]->level = 3;
+    EXPECT_EQ(t->getBuyItemCost(1), kMaxValue);
+
+    t->enableFever();
+    EXPECT_EQ(t->getTotalProduceRateDisplay(), "9,223,372,036,854,775,807");
+    for (float dt : {1.0f, 1.0e30f, std::numeric_limits<float>::max(), -1.0f,
+                     std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+        t->process(dt);
+    EXPECT_EQ(t->score, kMaxValue);
+    EXPECT_EQ(t->maxScore, kMaxValue);
+    EXPECT_GE(t->totalTime, 0);
+    t->addScore(kMaxValue, true);
+    t->tap();
+    EXPECT_EQ(t->score, kMaxValue);
+    EXPECT_EQ(t->tapScoreTotal, kMaxValue);
+    t->addScore(std::numeric_limits<int64_t>::min(), true);
+    EXPECT_EQ(t->score, 0);
+
+    t->saveLocalTime();
+    // 400 years away: the cap is the saturated int32, the ratio too.
+    now = kNow + 400LL * 365 * 86400;
+    EXPECT_EQ(t->loadLocalTime(), 1);
+}
+
+TEST_F(TrillionTest, IndexArgumentsOutsideTheirRangeDoNothing) {
+    auto t = start();
+    t->score = 1000000;
+    t->tapCount = 1000;
+    for (int index : {-1, 10, 1 << 30, std::numeric_limits<int>::min()}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(t->getItemProduceRate(index), 0);
+        EXPECT_EQ(t->getBuyItemCost(index), 0);
+        EXPECT_FALSE(t->canBuyItem(index));
+        t->buyItem(index);
+        EXPECT_EQ(t->getItemLevel(index), 0);
+        EXPECT_FALSE(t->canUpgradeTap(index));
+        t->upgradeTap(index);
+        EXPECT_EQ(t->getTapScoreDisplay(index), "0");
+        for (int u : {-1, 0, 3}) {
+            EXPECT_FALSE(t->canUpgradeItem(index, u));
+            t->upgradeItem(index, u);
+        }
+        EXPECT_EQ(t->res->getItemInfo(index), nullptr);
+    }
+    t->items[0]->level = 60;
+    for (int u : {-1, 3, 1000}) {
+        EXPECT_FALSE(t->canUpgradeItem(0, u));
+        t->upgradeItem(0, u);
+    }
+    EXPECT_EQ(t->score, 1000000);
+    EXPECT_EQ(t->getTapLevel(), 1);
+}
+
+TEST_F(TrillionTest, TheShippedTableRunsTheModule) {
+    auto& files = engine::FileUtils::instance();
+    files.addSearchPath(QV_ARTWORKS_DIR);
+    Trillion t;
+    t.init();
+    auto paths = files.getSearchPaths();
+    paths.erase(std::remove(paths.begin(), paths.end(), std::string(QV_ARTWORKS_DIR)), paths.end());
+    files.setSearchPaths(paths);
+
+    EXPECT_EQ(logged("TrillionRes error"), 0);
+    EXPECT_GT(t.getTotalProduceRate(), 0);
+    EXPECT_GT(t.res->maxSleepSeconds, 0);
+    EXPECT_GT(t.res->feverSecond, 0);
+    EXPECT_GT(t.res->feverRatio, 1.0f);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        const TrillionItemInfo* info = t.res->getItemInfo(i);
+        EXPECT_GT(info->produceAmount, 0);
+        EXPECT_GT(info->baseCost, i == 0 ? 0 : t.res->getItemInfo(i - 1)->baseCost);
+        t.items[i]->level = 30;
+        const int64_t at30 = t.getBuyItemCost(i);
+        t.items[i]->level = 31;
+        EXPECT_GT(t.getBuyItemCost(i), at30);
+        t.items[i]->level = 0;
+    }
+    // Tapping pays for the first item.
+    for (int i = 0; i < 15; ++i) t.tap();
+    ASSERT_TRUE(t.canBuyItem(0));
+    t.buyItem(0);
+    EXPECT_EQ(t.getItemLevel(0), 1);
+}
+
 TEST(TrillionText, NumbersAndTimes) {
     struct Num {
         int64_t value;
@@ -321,7 +553,8 @@ TEST(TrillionText, NumbersAndTimes) {
     struct Time {
         int64_t seconds;
         const char* text;
-    } times[] = {{3725, "1:02:05"}, {0, "0:00:00"}, {360000, "100:00:00"}, {59, "0:00:59"}};
+    } times[] = {{3725, "1:02:05"}, {0, "0:00:00"}, {360000, "100:00:00"}, {59, "0:00:59"},
+                     {-3725, "0:00:00"}, {std::numeric_limits<int64_t>::min(), "0:00:00"}};
     for (const Time& t : times) EXPECT_EQ(Trillion::getTimeString(t.seconds), t.text);
 }
 
