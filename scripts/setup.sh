@@ -9,6 +9,7 @@ PACKAGES=(
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libtinyxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless fonts-noto-cjk python3-minimal
+  clang
 )
 
 missing=()
