@@ -30,6 +30,14 @@ bool hasVideo(const std::string& location) { return location.find("Video") != st
 
 int clampPercent(long long v) { return v < 0 ? 0 : (v > 100 ? 100 : static_cast<int>(v)); }
 
+// Whether `minutes` have passed since `last` (seconds since 1970). A stored time in the future
+// (the clock set back) is not due; a damaged one cannot overflow the difference.
+bool intervalPassed(int64_t now, int64_t last, int minutes) {
+    if (last > now) return false;
+    const uint64_t elapsed = static_cast<uint64_t>(now) - static_cast<uint64_t>(last);
+    return elapsed >= static_cast<uint64_t>(minutes < 0 ? 0 : minutes) * 60u;
+}
+
 }  // namespace
 
 AdsManager* AdsManager::instance_ = nullptr;
@@ -141,12 +149,20 @@ void AdsManager::createBannerAdstir(const std::string& name, float f1, float f2,
 
 void AdsManager::showBanner() {
     for (auto& b : banners_)
-        if (!b->isVisible()) b->show(true);
+        if (!b->isVisible()) showMeantVisible(*b);
 }
 
 void AdsManager::showBanner(const std::string& name) {
     AdsBanner* b = findBanner(name);
-    if (b && !b->isVisible()) b->show(true);
+    if (b && !b->isVisible()) showMeantVisible(*b);
+}
+
+void AdsManager::showMeantVisible(AdsBanner& banner) {
+    // Over a house ad only the intent changes; closing the house ad brings the banner up.
+    if (isHouseAdsShowing())
+        banner.setVisible(true);
+    else
+        banner.show(true);
 }
 
 void AdsManager::hideBanner(const std::string& name) {
@@ -161,6 +177,7 @@ void AdsManager::hideBanner() {
 
 void AdsManager::adViewDidReceiveAd(const std::string& name) {
     engine::log("AdsManager::adViewDidReceiveAd %s", name.c_str());
+    if (isHouseAdsShowing()) return;
     AdsBanner* b = findBanner(name);
     if (b && b->isVisible()) engine::kit::BannerAds::show(name);
 }
@@ -426,6 +443,8 @@ void AdsManager::showWebViewAds(engine::Node* node) {
         if (webViewAdList_[i]->isVisible()) continue;
         webViewAdList_[i]->show(node, true);
         webViews_[i].visible = true;
+        // A native view would draw over the house ad: it waits for the close.
+        if (isHouseAdsShowing()) webViewAdList_[i]->hide(false);
     }
 }
 
@@ -443,6 +462,7 @@ void AdsManager::showWebViewAds(engine::Node* node, int id) {
         if (!webViewAdList_[i]->isVisible()) {
             webViewAdList_[i]->show(node, true);
             webViews_[i].visible = true;
+            if (isHouseAdsShowing()) webViewAdList_[i]->hide(false);
         }
         return;
     }
@@ -526,12 +546,28 @@ void AdsManager::loadHouseAds() {
     engine::log("AdsManager: loading house ads %s", path.c_str());
 }
 
+bool AdsManager::isHouseAdsShowing() const {
+    return houseAdsMenu && houseAdsMenu->isVisible() && houseAdsMenu->isRunning();
+}
+
+void AdsManager::removeHouseAdsFrom(engine::Node* layer) {
+    if (!houseAdsMenu || !layer || houseAdsMenu->getParent() != layer) return;
+    houseAdsMenu->removeFromParent();
+    restoreAfterHouseAds();
+}
+
 void AdsManager::processHouseAds(float dt, engine::Node* layer) {
     (void)dt;
+    // Shown on a scene that has left the screen without a close: take it down, so that what
+    // it covered comes back and it can show again.
+    if (houseAdsMenu && houseAdsMenu->isVisible() && !houseAdsMenu->isRunning()) {
+        if (houseAdsMenu->getParent()) houseAdsMenu->removeFromParent();
+        restoreAfterHouseAds();
+    }
     if (!houseAdsOn_ || !houseAdsItem || !houseAdsMenu || houseAdsMenu->isVisible() || !layer) return;
     const int64_t now = engine::nowSeconds();
-    const int64_t last = engine::Settings::instance().getInt("HOUSE_ADS_LAST_TIME", 0);
-    if (now - last < static_cast<int64_t>(houseAdsFrequency) * 60) return;
+    const int64_t last = engine::Settings::instance().getInt64("HOUSE_ADS_LAST_TIME", 0);
+    if (!intervalPassed(now, last, houseAdsFrequency)) return;
     if (houseAdsMenu->getParent()) houseAdsMenu->removeFromParent();
     layer->addChild(houseAdsMenu, 10001);
     houseAdsMenu->setVisible(true);
@@ -539,7 +575,7 @@ void AdsManager::processHouseAds(float dt, engine::Node* layer) {
         if (b->isVisible()) b->hide(false);
     for (auto& w : webViewAdList_)
         if (w->isVisible()) w->hide(false);
-    engine::Settings::instance().setInt("HOUSE_ADS_LAST_TIME", static_cast<int>(now));
+    engine::Settings::instance().setInt64("HOUSE_ADS_LAST_TIME", now);
 }
 
 void AdsManager::houseAdsClicked() {
@@ -648,7 +684,7 @@ void AdsManager::showDialogAdsNow() {
     CommonFunction::getInstance()->showDialogAds(LocalizedString("NOTICE_TEXT", "ERROR"), dialogAdsText,
                                                  LocalizedString("CANCEL_TEXT", "Cancel"),
                                                  LocalizedString("INSTALL_TEXT", "Install"), dialogAdsLink);
-    engine::Settings::instance().setInt("DIALOG_ADS_LAST_TIME", static_cast<int>(engine::nowSeconds()));
+    engine::Settings::instance().setInt64("DIALOG_ADS_LAST_TIME", engine::nowSeconds());
 }
 
 void AdsManager::processDialogAds(float dt, engine::Node* layer) {
@@ -656,15 +692,14 @@ void AdsManager::processDialogAds(float dt, engine::Node* layer) {
     (void)layer;
     if (!dialogAdsEnabled || dialogAdsFrequency <= 0) return;
     const int64_t now = engine::nowSeconds();
-    if (now - engine::Settings::instance().getInt("DIALOG_ADS_LAST_TIME", 0) <
-        static_cast<int64_t>(dialogAdsFrequency) * 60)
+    if (!intervalPassed(now, engine::Settings::instance().getInt64("DIALOG_ADS_LAST_TIME", 0), dialogAdsFrequency))
         return;
     // Without a message or link there is nothing to show.
     if (dialogAdsText.empty() || dialogAdsLink.empty()) return;
     CommonFunction::getInstance()->showDialogAds(LocalizedString("NOTICE_TEXT", "ERROR"), dialogAdsText,
                                                  LocalizedString("CANCEL_TEXT", "Cancel"),
                                                  LocalizedString("INSTALL_TEXT", "Install"), dialogAdsLink);
-    engine::Settings::instance().setInt("DIALOG_ADS_LAST_TIME", static_cast<int>(now));
+    engine::Settings::instance().setInt64("DIALOG_ADS_LAST_TIME", now);
 }
 
 void AdsManager::setAdsVideoListener(AdsVideoListener* listener) {

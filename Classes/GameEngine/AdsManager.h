@@ -102,6 +102,10 @@ public:
     void processHouseAds(float dt, engine::Node* layer);
     void houseAdsClicked();
     void houseAdsCloseClicked();
+    // True while the house ad is up in the scene on screen.
+    bool isHouseAdsShowing() const;
+    // The layer leaves the screen: a house ad shown on it comes down as if closed.
+    void removeHouseAdsFrom(engine::Node* layer);
     engine::Menu* getHouseAdsMenu() const { return houseAdsMenu; }
     engine::MenuItem* getHouseAdsItem() const { return houseAdsItem; }
     // Links from the ad server open only with the http or https scheme.
@@ -182,6 +186,7 @@ private:
     ~AdsManager() override;
     void initialize();
     AdsBanner* findBanner(const std::string& name) const;
+    void showMeantVisible(AdsBanner& banner);
 
     static AdsManager* instance_;
     int chartboostShowCount = 0;

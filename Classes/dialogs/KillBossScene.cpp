@@ -220,6 +220,12 @@ void KillBossScene::onEnter() {
     }
 }
 
+void KillBossScene::onExit() {
+    // A house ad shown over this screen leaves with it, and the banners it hid come back.
+    if (AdsManager* ads = AdsManager::peekInstance()) ads->removeHouseAdsFrom(this);
+    Layer::onExit();
+}
+
 void KillBossScene::update(float dt) {
     if (Game::getInstance()->bossLevel <= 10) {
         if (isBgmPending && bgmTimer > 0) bgmTimer -= dt;

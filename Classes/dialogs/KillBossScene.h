@@ -20,6 +20,7 @@ public:
     static KillBossScene* create();
     bool init() override;
     void onEnter() override;
+    void onExit() override;
     void update(float dt) override;
     void loadSp(engine::Texture* texture);
     void initScene();

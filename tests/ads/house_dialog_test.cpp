@@ -68,3 +68,39 @@ TEST_F(DialogAds, TheTimedDialogHonoursItsSwitchIntervalAndContents) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogAds, PastTheYear2038TheTimedDialogStillWaitsItsInterval) {
+    int64_t now = 2177452800;  // 2039-01-01
+    engine::setClockForTesting([&now] { return now; });
+    const auto runOnce = [] {
+        AdsManager* ads = AdsManager::getInstance();
+        ads->setDialogAds("New game", "https://shop.example.test/a", 10);
+        ads->showDialogAds(true);
+        ads->processDialogAds(0.016f, nullptr);
+    };
+    runOnce();
+    now += 60;
+    runOnce();
+    EXPECT_EQ(bridge.shown.size(), 1u);
+
+    AdsManager::resetForTesting();  // the next launch
+    engine::Settings::closeInstance();
+    runOnce();
+    EXPECT_EQ(bridge.shown.size(), 1u);
+    now += 600;
+    runOnce();
+    EXPECT_EQ(bridge.shown.size(), 2u);
+
+    // The dialog shown at once stores its time the same way.
+    AdsManager::getInstance()->setHasDialogAds(true);
+    AdsManager::getInstance()->showDialogAdsNow();
+    EXPECT_EQ(bridge.shown.size(), 3u);
+    now += 60;
+    runOnce();
+    EXPECT_EQ(bridge.shown.size(), 3u);
+    engine::setClockForTesting(nullptr);
+}
+
+}  // namespace

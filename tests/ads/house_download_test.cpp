@@ -163,3 +163,37 @@ TEST_F(HouseAdsDownload, AStoredFileThatIsNotAPictureBuildsNoMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HouseAdsDownload, PastTheYear2038TheHouseAdStillWaitsItsHourAcrossLaunches) {
+    int64_t now = 2177452800;  // 2039-01-01
+    engine::setClockForTesting([&now] { return now; });
+    server.answer("/pic/d.png", "200 OK", pngBytes());
+    engine::RefPtr<engine::Node> layer(engine::Node::create());
+    AdsManager* ads = AdsManager::getInstance();
+    ads->setHouseAds(address("/pic/d.png"), "shop.example.test/d", 60);
+    LocalAdServer::settle();
+    ads->showHouseAds(true);
+    ads->update(0.016f, layer.get());
+    ASSERT_TRUE(ads->getHouseAdsMenu()->isVisible());
+    ads->houseAdsCloseClicked();
+    now += 60;
+    ads->update(0.016f, layer.get());
+    EXPECT_FALSE(ads->getHouseAdsMenu()->isVisible()) << "shown again a minute after the close";
+
+    // The next launch reads the time back.
+    AdsManager::resetForTesting();
+    engine::Settings::closeInstance();
+    ads = AdsManager::getInstance();
+    ads->setHouseAds(address("/pic/d.png"), "shop.example.test/d", 60);
+    ads->showHouseAds(true);
+    ads->update(0.016f, layer.get());
+    EXPECT_FALSE(ads->getHouseAdsMenu()->isVisible());
+    now += 3600;
+    ads->update(0.016f, layer.get());
+    EXPECT_TRUE(ads->getHouseAdsMenu()->isVisible());
+    engine::setClockForTesting(nullptr);
+}
+
+}  // namespace

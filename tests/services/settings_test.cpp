@@ -78,6 +78,27 @@ TEST(Settings, EveryTypeRoundTripsThroughTheFile) {
     EXPECT_EQ(s.getString("LL"), "-9223372036854775807");
 }
 
+TEST(Settings, TimesPast2038KeepAllTheirDigitsAndOldIntEntriesReadTheSame) {
+    TempDir tmp;
+    {
+        Settings& s = Settings::instance();
+        s.setInt64("LATE", 2177452800LL);
+        s.setInt64("FAR", -9223372036854775807LL - 1);
+        s.setInt("OLD", 1700000000);  // as saved games hold it
+        s.setString("JUNK", "12abc");
+        ASSERT_TRUE(s.flush());
+    }
+    tmp.reopenSettings();
+    Settings& s = Settings::instance();
+    EXPECT_EQ(s.getInt64("LATE"), 2177452800LL);
+    EXPECT_EQ(s.getInt64("FAR"), -9223372036854775807LL - 1);
+    EXPECT_EQ(s.getInt64("OLD"), 1700000000);
+    EXPECT_EQ(s.getInt64("JUNK", 7), 7);
+    EXPECT_EQ(s.getInt64("NONE", 7), 7);
+    EXPECT_EQ(s.getInt("OLD"), 1700000000);
+    EXPECT_EQ(s.getInt("LATE", 7), 7) << "a narrow read of a wide value gives the default, never a wrapped one";
+}
+
 TEST(Settings, MissingKeysAndUnreadableValuesGiveTheDefault) {
     TempDir tmp;
     Settings& s = Settings::instance();

@@ -247,6 +247,16 @@ int Settings::getInt(const std::string& key, int def) {
     return static_cast<int>(v);
 }
 
+int64_t Settings::getInt64(const std::string& key, int64_t def) {
+    const Entry* e = impl_->find(key);
+    if (!e || e->text.empty()) return def;
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(e->text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0') return def;
+    return static_cast<int64_t>(v);
+}
+
 float Settings::getFloat(const std::string& key, float def) {
     const Entry* e = impl_->find(key);
     if (!e || e->text.empty()) return def;
@@ -278,6 +288,9 @@ void Settings::setString(const std::string& key, const std::string& value) {
 }
 void Settings::setInt(const std::string& key, int value) {
     impl_->set(key, kInt, std::to_string(value));
+}
+void Settings::setInt64(const std::string& key, int64_t value) {
+    impl_->set(key, kInt, std::to_string(static_cast<long long>(value)));
 }
 void Settings::setFloat(const std::string& key, float value) {
     impl_->set(key, kFloat, formatFloat(value));

@@ -1,0 +1,128 @@
+// The house ad against the screens it covers: no network banner over it, and a screen that
+// leaves while it shows takes it down, so the banner and later house ads come back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GameEngine/AdsHouse.h"
+#include "GameEngine/AdsManager.h"
+#include "GameEngine/CommonFunction.h"
+#include "dialogs/KillBossScene.h"
+#include "engine/Plugins.h"
+#include "engine/Time.h"
+#include "render/Png.h"
+#include "support/GameFixture.h"
+#include "support/SceneQuery.h"
+
+namespace {
+
+constexpr int64_t kNow = 1800000000;
+
+class PhoneBridge : public CommonFunction {
+public:
+    bool isTablet() override { return false; }
+    void setAdsVideoCallback(Callback, Callback, Callback, Callback) override {}
+};
+
+void tapCentreOf(engine::MenuItem* item) {
+    const engine::Rect r = item->rect();
+    engine::Director::instance().touchBegan(1, engine::Vec2(r.getMidX(), r.getMidY()));
+    engine::Director::instance().touchEnded(1, engine::Vec2(r.getMidX(), r.getMidY()));
+}
+
+class HouseAdScreens : public GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        CommonFunction::setInstanceForTesting(&bridge);
+        engine::kit::resetForTests();
+        AdsManager::resetForTesting();
+        engine::setClockForTesting([this] { return now; });
+    }
+    void TearDown() override {
+        GameFixture::TearDown();
+        AdsManager::resetForTesting();
+        engine::kit::resetForTests();
+        engine::setClockForTesting(nullptr);
+        CommonFunction::setInstanceForTesting(nullptr);
+    }
+
+    // A saved house-ad picture one line high, so that it covers only a thin strip across the
+    // middle and leaves the screen's own buttons free.
+    static void savePicture() {
+        ASSERT_TRUE(engine::writePng(houseads::picturePath(), 518, 1, std::vector<uint32_t>(518, 0xff0000ffu)));
+        AdsManager::getInstance()->loadHouseAds();
+        ASSERT_NE(AdsManager::getInstance()->getHouseAdsMenu(), nullptr);
+    }
+    // The house ad is up in the scene the player sees.
+    static bool houseAdOnScreen() {
+        engine::Menu* menu = AdsManager::getInstance()->getHouseAdsMenu();
+        return menu && menu->isVisible() && menu->getScene() &&
+               menu->getScene() == engine::Director::instance().getRunningScene();
+    }
+    static engine::MenuItem* houseAdCloseButton() {
+        for (engine::Node* child : AdsManager::getInstance()->getHouseAdsMenu()->getChildren())
+            if (child->getLocalZOrder() == 10) return dynamic_cast<engine::MenuItem*>(child);
+        return nullptr;
+    }
+    static bool bannerOnScreen() { return engine::kit::BannerAds::isShown("Banner"); }
+
+    PhoneBridge bridge;
+    int64_t now = kNow;
+};
+
+}  // namespace
+
+TEST_F(HouseAdScreens, NoNetworkBannerShowsOverTheHouseAdUntilItCloses) {
+    start(SavedGame::pastTutorial());
+    skipLoading();
+    ASSERT_TRUE(bannerOnScreen());
+    savePicture();
+    step(1);
+    ASSERT_TRUE(houseAdOnScreen());
+    EXPECT_FALSE(bannerOnScreen());
+
+    AdsManager* ads = AdsManager::getInstance();
+    ads->hideBanner();
+    ads->showBanner();  // as the battlefield asks at the end of the tutorial
+    EXPECT_FALSE(bannerOnScreen());
+    ads->adViewDidReceiveAd("Banner");  // the network's ad arrives
+    EXPECT_FALSE(bannerOnScreen());
+
+    engine::MenuItem* close = houseAdCloseButton();
+    ASSERT_NE(close, nullptr);
+    tapCentreOf(close);
+    step(1);
+    EXPECT_FALSE(houseAdOnScreen());
+    EXPECT_TRUE(bannerOnScreen());
+}
+
+TEST_F(HouseAdScreens, AVictoryScreenClosedUnderTheHouseAdBringsBackTheBannerAndLaterHouseAds) {
+    start(SavedGame::pastTutorial());
+    skipLoading();
+    engine::Director::instance().pushScene(KillBossScene::scene(nullptr));
+    step(1);
+    stepSeconds(1);  // the popup has scaled in
+    auto* victory = runningLayer<KillBossScene>();
+    ASSERT_NE(victory, nullptr);
+    savePicture();
+    step(1);
+    ASSERT_TRUE(houseAdOnScreen());
+    EXPECT_FALSE(bannerOnScreen());
+
+    // The backdrop takes no taps: the victory screen's own close button still works.
+    engine::MenuItem* close = itemWithPicture(victory, "UI/btn_close.png");
+    ASSERT_NE(close, nullptr);
+    tapCentreOf(close);
+    step(2);
+    ASSERT_EQ(runningLayer<KillBossScene>(), nullptr) << "the victory screen closed";
+    EXPECT_FALSE(houseAdOnScreen());
+    EXPECT_TRUE(bannerOnScreen());
+
+    // The house ad comes back on the battle screen once its hour is over.
+    now += 3600;
+    step(1);
+    EXPECT_TRUE(houseAdOnScreen());
+    EXPECT_FALSE(bannerOnScreen());
+}
