@@ -106,11 +106,12 @@ bool webViewAdsShouldStartLoadWithRequest(engine::WebView* sender, const std::st
     const std::string serverHost = adsUrlHost(GameConfig::instance().get(config::kAdServerAddress));
     if (hostAllowed(host, serverHost) || hostAllowed(host, GameConfig::instance().get(kImobileAdHostKey)))
         return true;
-    // Only a link in an ad the player can see can be his tap; a page that moves on its own
-    // while hidden or detached does not get the browser.
+    // Only a link the player tapped, in an ad he can see, gets the browser. A page that moves
+    // on its own (a script, a refresh, a redirect) never does, shown or not.
     const bool onScreen = sender->getParent() && sender->isVisibleInTree() && ads &&
                           ads->isWebViewAdsVisible(sender->getTag());
-    if (onScreen && AdsManager::isOpenableLink(url)) engine::Application::instance().openURL(url);
+    if (sender->isNavigationByTap() && onScreen && AdsManager::isOpenableLink(url))
+        engine::Application::instance().openURL(url);
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include "GameEngine/AdsWebView.h"
 #include "core/GameConfig.h"
 #include "engine/Application.h"
+#include "engine/MainQueue.h"
 #include "engine/Node.h"
 #include "engine/Ref.h"
 #include "engine/WebView.h"
@@ -75,20 +76,44 @@ TEST_F(WebViewAds, LinksAreJudgedByHostName) {
         {"javascript:alert('ads.maker.test')", false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(view()->deliverShouldStartLoading(c.url), c.loadsInPlace) << c.url;
+        EXPECT_EQ(view()->deliverShouldStartLoading(c.url, true), c.loadsInPlace) << c.url;
         EXPECT_EQ(engine::Application::instance().lastOpenedURL() == c.url, c.opensBrowser) << c.url;
     }
 }
 
-TEST_F(WebViewAds, NavigationOffScreenNeverOpensTheBrowser) {
-    // Not shown yet: the page redirects on its own.
-    EXPECT_FALSE(view()->deliverShouldStartLoading("https://shop.other.test/auto1"));
-    EXPECT_NE(engine::Application::instance().lastOpenedURL(), "https://shop.other.test/auto1");
+TEST_F(WebViewAds, OnlyALinkThePlayerTapsOnAShownAdOpensTheBrowser) {
+    enum Screen { kNotShown, kShown, kCoveredByHouseAd };
+    const struct {
+        Screen screen;
+        bool tapped;
+        bool opens;
+    } cases[] = {
+        {kShown, true, true},
+        {kShown, false, false},  // a script, a refresh or a redirect of the page itself
+        {kNotShown, true, false},
+        {kNotShown, false, false},
+        {kCoveredByHouseAd, true, false},
+        {kCoveredByHouseAd, false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        ads()->hideWebViewAds();
+        if (c.screen != kNotShown) ads()->showWebViewAds(scene.get());
+        if (c.screen == kCoveredByHouseAd) ad().hide(false);
+        const std::string url = "https://shop.other.test/" + std::to_string(++n);
+        EXPECT_FALSE(view()->deliverShouldStartLoading(url, c.tapped)) << url;
+        EXPECT_EQ(engine::Application::instance().lastOpenedURL() == url, c.opens)
+            << "screen " << c.screen << ", tapped " << c.tapped;
+        // The ad's own pages load in place however the navigation came.
+        EXPECT_TRUE(view()->deliverShouldStartLoading("https://ads.maker.test/next.php", c.tapped));
+    }
 
+    // A page loaded from a redirect or retried later is judged the same way: never a tap.
+    ads()->hideWebViewAds();
     ads()->showWebViewAds(scene.get());
-    ad().hide(false);  // covered by the house ad
-    EXPECT_FALSE(view()->deliverShouldStartLoading("https://shop.other.test/auto2"));
-    EXPECT_NE(engine::Application::instance().lastOpenedURL(), "https://shop.other.test/auto2");
+    view()->loadURL("https://shop.other.test/redirected");
+    engine::MainQueue::instance().runPending();
+    EXPECT_NE(engine::Application::instance().lastOpenedURL(), "https://shop.other.test/redirected");
 }
 
 TEST_F(WebViewAds, WhilePausedEveryLoadIsRefusedAndRetried) {

@@ -44,8 +44,12 @@ public:
     bool isFocusEnabled() const { return focusEnabled_; }
 
     // What the native view would report; each runs the callback that is set, at once.
-    // deliverShouldStartLoading answers true when no callback is set.
-    bool deliverShouldStartLoading(const std::string& url);
+    // deliverShouldStartLoading answers true when no callback is set; byTap says that the
+    // player's tap on the page started the navigation (the view's own loads, scripts and
+    // redirects are not taps).
+    bool deliverShouldStartLoading(const std::string& url, bool byTap = false);
+    // Inside the should-start-loading callback: whether that navigation came from a tap.
+    bool isNavigationByTap() const { return navigationByTap_; }
     void deliverDidFinishLoading(const std::string& url);
     void deliverDidFailLoading(const std::string& url);
 
@@ -69,6 +73,7 @@ private:
     bool scalesPageToFit_ = false;
     bool focusEnabled_ = true;
     unsigned loadSerial_ = 0;  // a newer load or a stop makes older answers stale
+    bool navigationByTap_ = false;
     std::vector<std::string> scripts_;
     ShouldStartLoading shouldStart_;
     LoadEvent didFinish_, didFail_;

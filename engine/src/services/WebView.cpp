@@ -76,10 +76,14 @@ void WebView::evaluateJS(const std::string& js) {
     log("WebView: evaluate script of %zu bytes", js.size());
 }
 
-bool WebView::deliverShouldStartLoading(const std::string& url) {
+bool WebView::deliverShouldStartLoading(const std::string& url, bool byTap) {
     if (!shouldStart_) return true;
     RefPtr<WebView> keep(this);  // the callback may release the view
-    return shouldStart_(this, url);
+    const bool outer = navigationByTap_;
+    navigationByTap_ = byTap;
+    const bool allowed = shouldStart_(this, url);
+    navigationByTap_ = outer;
+    return allowed;
 }
 
 void WebView::deliverDidFinishLoading(const std::string& url) {
