@@ -63,7 +63,7 @@ void AppDelegate::applicationDidEnterBackground() {
     Game* game = Game::getInstance();
     if (game->isDebugMode())
         engine::log("%s", notifications->getScheduledNotifications().c_str());
-    game->saveData();
+    game->saveDataAndLeave();
 }
 
 void AppDelegate::applicationWillEnterForeground() {

@@ -106,8 +106,12 @@ public:
     void loadData();
     // The 5 s autosave.
     void SaveProcess();
-    // The full save with the offline forecast (GameSave.cpp).
+    // The full save (GameSave.cpp): everything the autosave keeps, records, achievements,
+    // crystals and the boss's HP. Run during play; it leaves the catch-up alone.
     void saveData();
+    // Going to the background or ending the program: the full save, then the phone time and
+    // the forecast of the time away, which arm the catch-up of the next return or launch.
+    void saveDataAndLeave();
     void SaveDailyDate();
     void SaveDailyReward();
 

@@ -1,5 +1,7 @@
-// The full save: everything, plus (after the tutorial) a forecast of the time away that
-// plans the local notifications and stores the boss's attack times for the catch-up.
+// The full save, and the save of going away: after the tutorial it adds the phone time and a
+// forecast of the time away that plans the local notifications and stores the boss's attack
+// times for the catch-up.
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -197,17 +199,40 @@ void forecastTimeAway(Game& g, bool writeKeys) {
 
 }  // namespace
 
+namespace {
+
+// The stored phone time of a trip away that no catch-up has consumed yet: the catch-up is
+// due, the store still has it armed, and the time is a real one (not in the future).
+bool timeAwayPending(const Game& g) {
+    if (g.offlineCatchUpDone) return false;
+    DataManager* dm = DataManager::getInstance();
+    if (dm->loadData("MY_SAVED_TIME_GAME_FLAG", true, true)) return false;
+    const std::string saved = dm->loadData("LOCAL_TIME_BY_PHONE", std::string(""), true);
+    char* end = nullptr;
+    errno = 0;
+    const long long t = std::strtoll(saved.c_str(), &end, 10);
+    if (saved.empty() || *end != '\0' || errno == ERANGE) return false;
+    return t >= 0 && t <= engine::nowSeconds();
+}
+
+}  // namespace
+
 void Game::saveData() {
     SaveProcess();
     if (BattleRecManager* rec = BattleRecManager::getInstance()) rec->saveData();
     if (AchManager* ach = AchManager::getInstance()) ach->saveData();
     DataManager::getInstance()->saveData("KEY_STONE", stone, true);
+    // The catch-up starts from the stored HP: without this a return would undo the damage
+    // done since the last autosave.
+    if (TitleScene* screen = TitleScene::getInstance()) screen->SaveBossHpProcess();
+}
 
+void Game::saveDataAndLeave() {
+    saveData();
     if (tutorialStatus <= 24) return;
-    // Before the main screen exists (splash, opening) the catch-up of a launch that follows
-    // a save has not run: the saved time away is still its to use, and re-stamping it would
-    // lose that time. The main screen runs its catch-up on its first frame.
-    const bool catchUpPending = !offlineCatchUpDone && TitleScene::getInstance() == nullptr;
-    if (catchUpPending) engine::log("Game: saveData keeps the time away of the catch-up to come");
-    forecastTimeAway(*this, !catchUpPending);
+    // A time away that has not been paid yet (a launch still on the splash, a return with no
+    // frame run yet) stays the one to pay: re-stamping it would lose that time.
+    const bool pending = timeAwayPending(*this);
+    if (pending) engine::log("Game: the time away of the catch-up to come is kept");
+    forecastTimeAway(*this, !pending);
 }

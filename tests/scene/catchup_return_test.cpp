@@ -6,7 +6,10 @@
 
 #include "support/GameFixture.h"
 
+#include "core/AchManager.h"
 #include "core/AppDelegate.h"
+#include "dialogs/CrystalDialog.h"
+#include "dialogs/RecordDialog.h"
 #include "engine/Label.h"
 #include "engine/Settings.h"
 #include "floors/JobFloor.h"
@@ -356,4 +359,138 @@ TEST_F(CatchUpReturn, TheUnitTriggerSpendsAChargeOnlyWhenOneIsFree) {
     EXPECT_EQ(storedInt("TOTAL_CAN_USE_UNIT", -1), 0);
     screen()->spUnitBtnCallBack(nullptr);
     EXPECT_EQ(game()->spUnitCharges, 0);
+}
+
+namespace {
+
+// Gold of `seconds` away at a morale that starts at 150 and stays above 100 throughout:
+// each second pays P × m / 100 / 5 with m = 150 − k / 180, truncated. The sum of m is
+// 150·s − (s − 1)·s / 360; the truncation costs less than one tenth a second.
+struct GoldRange {
+    double low, high;
+};
+GoldRange goldAtTopMorale(int64_t power, int64_t seconds) {
+    const double s = static_cast<double>(seconds);
+    const double exact = static_cast<double>(power) * (150.0 * s - (s - 1.0) * s / 360.0) / 500.0;
+    return {exact - s - exact * 1e-6, exact + exact * 1e-6};
+}
+
+}  // namespace
+
+TEST_F(CatchUpReturn, ACrystalGrantDuringPlayLeavesTheCatchUpAloneAcrossACrash) {
+    struct Grant {
+        const char* name;
+        void (*give)(TitleScene*, Game*);
+    };
+    const Grant grants[] = {
+        {"login bonus",
+         [](TitleScene* t, Game* g) {
+             g->dailyRewardStatus[0] = 1;
+             t->btnDailyReward(nullptr, 0);
+         }},
+        {"video reward",
+         [](TitleScene* t, Game*) {
+             t->isVideoRewardUnpaid = true;
+             t->btnRewardCallBack(nullptr);
+         }},
+        {"crystal dialog",
+         [](TitleScene* t, Game*) {
+             t->crystalDialog->onAdsVideoReward();
+             t->crystalDialog->onAdsVideoClosed();
+         }},
+        {"record book",
+         [](TitleScene* t, Game*) {
+             AchManager::getInstance()->UnlockAch(0);
+             t->recordDialog->btnAchCallBack(nullptr, 0);
+         }},
+    };
+    for (const Grant& grant : grants) {
+        SCOPED_TRACE(grant.name);
+        TearDown();
+        SetUp();
+        playAndLeave(party(), 0);
+        comeBack(3600);
+        step(1);
+        ASSERT_TRUE(storedFlag("MY_SAVED_TIME_GAME_FLAG", false)) << "the return's catch-up ran";
+
+        // Ten minutes of live play later, crystals are granted, then the process dies.
+        now += 600;
+        const int stones = game()->stone;
+        grant.give(screen(), game());
+        ASSERT_GT(storedInt("KEY_STONE"), stones) << "the grant itself is saved";
+        const int64_t gold = storedInt64("DATA_SAVE_SCORE");
+        const int morale = game()->morale;
+        EXPECT_TRUE(storedFlag("MY_SAVED_TIME_GAME_FLAG", false));
+        EXPECT_EQ(storedText("LOCAL_TIME_BY_PHONE"), std::to_string(kLeft)) << "no new phone time";
+
+        now += 300;
+        relaunch();
+        EXPECT_TRUE(game()->offlineCatchUpDone);
+        EXPECT_EQ(storedInt64("DATA_SAVE_SCORE"), gold) << "the played time is not paid again";
+        EXPECT_EQ(storedInt("MY_MORALE_SPEED"), morale);
+        EXPECT_EQ(game()->morale, morale);
+        EXPECT_GT(storedInt("KEY_STONE"), stones);
+    }
+}
+
+TEST_F(CatchUpReturn, TwoTripsAwayBeforeTheFirstFrameKeepTheFirstPhoneTime) {
+    playAndLeave(party(), 0);
+    const int64_t power = game()->battlePower;
+    ASSERT_GT(power, 0);
+    comeBack(3600);
+    // Away again before the screen's first frame: the hour away is still unpaid.
+    now = kLeft + 3610;
+    app->applicationDidEnterBackground();
+    EXPECT_EQ(storedText("LOCAL_TIME_BY_PHONE"), std::to_string(kLeft));
+    EXPECT_FALSE(storedFlag("MY_SAVED_TIME_GAME_FLAG", true));
+
+    comeBack(7200);
+    const int64_t gold = game()->gold;
+    screen()->checkSaveProcress();
+    // Two hours at 150 %: 7200 / 180 = 40 points down.
+    EXPECT_EQ(game()->morale, 110);
+    EXPECT_EQ(storedInt("MY_MORALE_SPEED"), 110);
+    const GoldRange want = goldAtTopMorale(power, 7200);
+    const double paid = static_cast<double>(game()->gold - gold);
+    EXPECT_GE(paid, want.low);
+    EXPECT_LE(paid, want.high);
+
+    // Once paid, the next trip away stamps its own time.
+    now = kLeft + 7300;
+    app->applicationDidEnterBackground();
+    EXPECT_EQ(storedText("LOCAL_TIME_BY_PHONE"), std::to_string(kLeft + 7300));
+}
+
+TEST_F(CatchUpReturn, TheBossHpOfTheFullSaveIsWhereTheCatchUpStarts) {
+    start(party());
+    field()->attackArmed = false;
+    skipLoading();
+    const int64_t maxHp = boss()->NowBossMaxHp();
+    const int64_t power = game()->battlePower;
+    const int64_t regen = storedInt64("MY_BOSS_HP_RECOVER_TIME", "0");
+    ASSERT_GT(regen, 0);
+    // Damage done since the last autosave.
+    const int64_t hp = maxHp / 3;
+    boss()->setBossHp(hp);
+    now = kLeft;
+    app->applicationDidEnterBackground();
+    EXPECT_EQ(storedInt64(hpKey()), hp);
+
+    comeBack(60);
+    screen()->checkSaveProcress();
+    // 60 s at 150 % and falling: each second takes P × m / 1000 (the sum of m is
+    // 150 · 60 − 59 · 60 / 360), truncated per second, and regeneration adds R / 30 at
+    // seconds 0, 5, ..., 55.
+    const double damage = static_cast<double>(power) * (150.0 * 60 - 59.0 * 60 / 360) / 1000.0;
+    const double start = static_cast<double>(hp + 12 * (regen / 30));
+    const double left = static_cast<double>(boss()->NowBossHp());
+    EXPECT_LE(left, start - damage + 60 + damage * 1e-6);
+    EXPECT_GE(left, start - damage - damage * 1e-6);
+    EXPECT_EQ(storedInt64(hpKey()), boss()->NowBossHp());
+
+    // A grant's full save stores it too.
+    boss()->setBossHp(hp / 2);
+    DataManager::getInstance()->saveData("KEY_STONE", 0, true);
+    game()->saveData();
+    EXPECT_EQ(storedInt64(hpKey()), hp / 2);
 }

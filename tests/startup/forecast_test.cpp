@@ -134,7 +134,7 @@ TEST_F(Forecast, TheMoraleTextComesWhenMoraleReachesItsFloor) {
         engine::Settings::instance().remove("MY_MORALE_SPEED");
         if (c.stored) setMorale(c.stored);
         if (c.damaged) engine::Settings::instance().setString("MY_MORALE_SPEED", "@@not-a-value@@");
-        game->saveData();
+        game->saveDataAndLeave();
         EXPECT_EQ(delaysOf(kMorale), std::vector<int>{c.horizon});
         expectSane();
     }
@@ -147,7 +147,7 @@ TEST_F(Forecast, TheRemindersAndTheKeysOfAPlainSave) {
     engine::srand(kSeed);
     game->stone = 37;
     setMorale(100);
-    game->saveData();
+    game->saveDataAndLeave();
 
     EXPECT_EQ(delaysOf(kDay1[first]), std::vector<int>{86400});
     EXPECT_EQ(delaysOf(kDay3[second]), std::vector<int>{259200});
@@ -179,7 +179,7 @@ TEST_F(Forecast, GoldThresholds) {
         game->gold = c.gold;
         game->battlePower = c.power;
         game->coinMillionShown = c.millionShown;
-        game->saveData();
+        game->saveDataAndLeave();
         EXPECT_EQ(delaysOf(kMillion), c.million);
         // Ten billion is out of reach within the horizon: planned from the save, after it.
         // A trillion at this power lies beyond the longest delay the Java side takes.
@@ -193,7 +193,7 @@ TEST_F(Forecast, GoldThresholds) {
     // No power: nothing can be reached, and no delay comes from a division by zero.
     game->gold = 5;
     game->battlePower = 0;
-    game->saveData();
+    game->saveDataAndLeave();
     EXPECT_TRUE(delaysOf(kMillion).empty());
     EXPECT_TRUE(delaysOf(kBillion).empty());
     EXPECT_TRUE(delaysOf(kTrillion).empty());
@@ -205,17 +205,17 @@ TEST_F(Forecast, TheBossText) {
 
     // No boss data: nothing in the loop; after it the delay is m - 50.
     setBoss("0", "0");
-    game->saveData();
+    game->saveDataAndLeave();
     EXPECT_EQ(delaysOf(kBoss), std::vector<int>{50});
 
     // 250 tenths lose 100 a second: below 1 in the third second (t = 2), once.
     setBoss("250", "0");
-    game->saveData();
+    game->saveDataAndLeave();
     EXPECT_EQ(delaysOf(kBoss), std::vector<int>{2});
 
     // Regeneration that outgrows the damage: never.
     setBoss("100000000000", "3000000000");
-    game->saveData();
+    game->saveDataAndLeave();
     EXPECT_TRUE(delaysOf(kBoss).empty());
     expectSane();
 }
@@ -227,7 +227,7 @@ TEST_F(Forecast, KnightsAndFloorAttacks) {
     for (int i = 1; i <= 3; ++i) game->layerLevel[i] = 4;
     game->disableCategory[2] = true;
     game->layerLevel[4] = 1;  // floors 1, 3 and 4 are eligible
-    game->saveData();
+    game->saveDataAndLeave();
 
     const int k0 = storedInt("MY_SAVED_DEFENSE_ATTACK[0]");
     const int k1 = storedInt("MY_SAVED_DEFENSE_ATTACK[1]");
@@ -255,7 +255,7 @@ TEST_F(Forecast, StaleKnightTimesAreClearedWhenNoLossIsForecast) {
 
     // Knights but no floor with heroes: no loss, nothing stale left behind.
     game->standbyKnights = 3;
-    game->saveData();
+    game->saveDataAndLeave();
     for (int k = 0; k < 3; ++k) EXPECT_EQ(storedInt("MY_SAVED_DEFENSE_ATTACK[" + std::to_string(k) + "]"), 0);
     EXPECT_TRUE(delaysOf(kLastKnight).empty());
     EXPECT_TRUE(delaysOf(kFloor).empty());
@@ -263,9 +263,9 @@ TEST_F(Forecast, StaleKnightTimesAreClearedWhenNoLossIsForecast) {
     // Fewer knights than last time: the extra times go.
     game->layerLevel[1] = 1;
     game->standbyKnights = 3;
-    game->saveData();
+    game->saveDataAndLeave();
     game->standbyKnights = 1;
-    game->saveData();
+    game->saveDataAndLeave();
     EXPECT_LE(storedInt("MY_SAVED_DEFENSE_ATTACK[0]"), 3599);
     EXPECT_EQ(storedInt("MY_SAVED_DEFENSE_ATTACK[1]"), 0);
     EXPECT_EQ(storedInt("MY_SAVED_DEFENSE_ATTACK[2]"), 0);
@@ -287,7 +287,7 @@ TEST_F(Forecast, NoNotificationAtANegativeDelay) {
     game->enabledLayers = 1;
     game->layerLevel[9] = 1;
     game->layerLevel[10] = 1;
-    game->saveData();
+    game->saveDataAndLeave();
     EXPECT_LT(std::stoi(storedText("MY_SAVED_BOSS_ATTACK_RANDOM[9]_ATTACK_TIME")), 0);
     EXPECT_TRUE(delaysOf(kFloor).empty());
     expectSane();
@@ -301,7 +301,7 @@ TEST_F(Forecast, NotificationsSwitchedOffStillWriteTheKeys) {
     game->layerLevel[1] = 1;
     game->layerLevel[2] = 1;
     game->battlePower = 1000;
-    game->saveData();
+    game->saveDataAndLeave();
     EXPECT_TRUE(sink.planned.empty());
     EXPECT_EQ(storedText("LOCAL_TIME_BY_PHONE"), "1800000000");
     EXPECT_LE(storedInt("MY_SAVED_DEFENSE_ATTACK[0]"), 3599);
@@ -312,7 +312,7 @@ TEST_F(Forecast, NotificationsSwitchedOffStillWriteTheKeys) {
 TEST_F(Forecast, DuringTheTutorialOnlyThePlainSaveRuns) {
     game->tutorialStatus = 24;
     game->stone = 3;
-    game->saveData();
+    game->saveDataAndLeave();
     EXPECT_TRUE(sink.planned.empty());
     EXPECT_EQ(sink.cancels, 0);
     EXPECT_EQ(storedText("LOCAL_TIME_BY_PHONE"), "absent");
@@ -342,7 +342,7 @@ TEST_F(Forecast, ExtremeValuesStayBoundedAndDefined) {
         game->standbyKnights = c.knights;
         game->layerLevel[1] = 1;
         setBoss(c.bossHp, "0");
-        game->saveData();
+        game->saveDataAndLeave();
         EXPECT_EQ(storedText("LOCAL_TIME_BY_PHONE"), std::to_string(c.clock));
         EXPECT_EQ(delaysOf(kMorale), std::vector<int>{27000});
         expectSane();
