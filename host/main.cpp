@@ -2,6 +2,7 @@
 // with a fixed dt, scripted touches and a screenshot.
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
+#include "engine/Settings.h"
 #include "engine/Sprite.h"
 #include "render/Png.h"
 
@@ -24,6 +26,20 @@ namespace {
 constexpr int kFrameW = 640, kFrameH = 960;
 constexpr long kNoDisplayFrames = 300;  // five seconds at 60 frames a second
 const char* const kNoDisplayShot = "quorvex4-screenshot.png";
+
+// SIGTERM (logging out) or SIGINT (Ctrl-C) asks the program to end; the main loop reads it.
+volatile std::sig_atomic_t g_endSignal = 0;
+
+extern "C" void onEndSignal(int signal) { g_endSignal = signal; }
+
+// Installed before SDL starts, which then leaves both signals to us.
+void catchEndSignals() {
+    struct sigaction action {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 struct Options {
     bool headless = false;
@@ -110,6 +126,7 @@ bool writeScreenshot(engine::Renderer& r, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    catchEndSignals();
     Options opt;
     if (!parseArgs(argc, argv, opt)) {
         usage(stderr);
@@ -155,7 +172,9 @@ int main(int argc, char** argv) {
     director.setViewName("Quorvex4");
 
     AppDelegate app;
-    r->setBackgroundHandler([&app, &director](bool background) {
+    bool away = false;  // in the background: the save of going away has been made
+    r->setBackgroundHandler([&app, &director, &away](bool background) {
+        away = background;
         if (background) {
             app.applicationDidEnterBackground();
             director.stopAnimation();
@@ -171,7 +190,7 @@ int main(int argc, char** argv) {
 
     int rc = 0;
     if (opt.headless) {
-        for (long f = 0; f < opt.frames; ++f) {
+        for (long f = 0; f < opt.frames && !g_endSignal; ++f) {
             script.deliver(f);
             director.step(opt.dt);
         }
@@ -180,7 +199,7 @@ int main(int argc, char** argv) {
         using clock = std::chrono::steady_clock;
         auto next = clock::now();
         long frame = 0;
-        while (r->pollEvents()) {
+        while (!g_endSignal && r->pollEvents()) {
             if (opt.frames >= 0 && frame >= opt.frames) break;
             if (director.isAnimationStopped()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -205,6 +224,13 @@ int main(int argc, char** argv) {
             if (!writeScreenshot(*r, opt.screenshot)) rc = 1;
         }
     }
+
+    // However the program ends (window closed, a signal, the frame count), it leaves as a
+    // phone app goes to the background: the full save with the phone time and the forecast,
+    // so the next start pays the time away. Minimised, that save was made when it went away.
+    if (g_endSignal) engine::log("host: ending on signal %d", static_cast<int>(g_endSignal));
+    if (!away) app.applicationDidEnterBackground();
+    engine::Settings::instance().flush();
 
     // Tear down while the renderer still exists, so textures let go of their handles.
     director.reset();
