@@ -79,4 +79,33 @@ void BM_EngineFrameSdlOffscreen(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineFrameSdlOffscreen)->Unit(benchmark::kMicrosecond);
 
+// A frame in which every child of a crowded scene removes itself from its own action
+// callback (a wave of units leaving at once).
+void BM_SelfRemovalsInOneFrame(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    auto& d = Director::instance();
+    d.reset();
+    d.setRenderer(createNullRenderer());
+    RefPtr<Texture> tex(Texture::createBlank(8, 8));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Scene* scene = Scene::create();
+        for (int i = 0; i < count; ++i) {
+            Sprite* s = Sprite::createWithTexture(tex.get());
+            scene->addChild(s, i % 7);
+            s->runAction(CallFunc::create([s] { s->removeFromParent(); }));
+        }
+        d.runWithScene(scene);
+        d.step(0.f);
+        state.ResumeTiming();
+        d.step(1.f / 60.f);
+        state.PauseTiming();
+        if (scene->getChildrenCount() != 0) state.SkipWithError("children left");
+        d.reset();
+        state.ResumeTiming();
+    }
+    state.counters["removals"] = count;
+}
+BENCHMARK(BM_SelfRemovalsInOneFrame)->Arg(1100)->Arg(8800)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

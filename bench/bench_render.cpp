@@ -1,6 +1,8 @@
 // Drawing cost of the renderers: a frame of many sprites and the label fast path.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <string>
 #include <vector>
 
@@ -72,5 +74,39 @@ void BM_LabelSetNewText(benchmark::State& state) {
     AutoreleasePool::instance().drain();
 }
 BENCHMARK(BM_LabelSetNewText);
+
+// A very long text drawn by the offscreen renderer: one line, and the same text wrapped
+// in a box. Only what the label can show should cost anything.
+void drawLongText(benchmark::State& state, bool boxed) {
+    auto r = createSdlRenderer(640, 960, false, "bench");
+    if (!r) return state.SkipWithError("no SDL renderer");
+    r->setDesignSize(Size(640, 960), Size(640, 960));
+    const size_t chars = static_cast<size_t>(state.range(0));
+    std::string text;
+    text.reserve(chars);
+    for (size_t i = 0; i < chars; ++i) text.push_back(i % 9 == 8 ? ' ' : static_cast<char>('a' + i % 26));
+    const Size box = boxed ? Size(600, 400) : Size::ZERO;
+    // Growth of the process's peak resident size (meaningful when this benchmark runs alone).
+    struct rusage before {};
+    ::getrusage(RUSAGE_SELF, &before);
+    for (auto _ : state) {
+        RefPtr<Label> l(Label::createWithTTF(text, "", 24, box));
+        l->setPosition(Vec2(320, 480));
+        r->beginFrame(Color4B::BLACK);
+        l->visit(*r, Affine::IDENTITY, 255, Color3B::WHITE);
+        r->endFrame();
+    }
+    struct rusage after {};
+    ::getrusage(RUSAGE_SELF, &after);
+    state.counters["chars"] = static_cast<double>(chars);
+    state.counters["peak_growth_MiB"] = static_cast<double>(after.ru_maxrss - before.ru_maxrss) / 1024.0;
+    AutoreleasePool::instance().drain();
+}
+
+void BM_LongTextOneLine(benchmark::State& state) { drawLongText(state, false); }
+BENCHMARK(BM_LongTextOneLine)->Arg(400000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LongTextInABox(benchmark::State& state) { drawLongText(state, true); }
+BENCHMARK(BM_LongTextInABox)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
