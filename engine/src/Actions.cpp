@@ -581,7 +581,8 @@ void Animate::startWithTarget(Node* t) {
     lastFrame_ = -1;
     if (original_) original_->release();
     original_ = nullptr;
-    if (auto* s = dynamic_cast<Sprite*>(t)) {
+    sprite_ = dynamic_cast<Sprite*>(t);
+    if (Sprite* s = sprite_) {
         original_ = s->getTexture();
         if (original_) original_->retain();
     } else {
@@ -590,7 +591,7 @@ void Animate::startWithTarget(Node* t) {
 }
 
 void Animate::update(float t) {
-    auto* s = dynamic_cast<Sprite*>(target_);
+    Sprite* s = target_ ? sprite_ : nullptr;
     const auto& frames = animation_->getFrames();
     if (!s || frames.empty()) return;
     const size_t n = frames.size();
@@ -606,8 +607,9 @@ void Animate::update(float t) {
 
 void Animate::stop() {
     if (animation_->getRestoreOriginalFrame() && original_) {
-        if (auto* s = dynamic_cast<Sprite*>(target_)) s->setTexture(original_);
+        if (target_ && sprite_) sprite_->setTexture(original_);
     }
+    sprite_ = nullptr;
     if (original_) original_->release();
     original_ = nullptr;
     FiniteTimeAction::stop();

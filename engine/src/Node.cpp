@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/ActionManager.h"
 #include "core/DirectorAccess.h"
@@ -166,26 +167,44 @@ void Node::setLocalZOrder(int z) {
 void Node::sortAllChildren() {
     if (!childrenDirty_) return;
     childrenDirty_ = false;
-    if (children_.size() < 32) {
-        std::sort(children_.begin(), children_.end(), zLess);
-        return;
-    }
-    // Large lists (a battlefield re-sorted every frame): sort packed keys rather than
-    // chasing every node pointer on each comparison. Main thread only, so one scratch
-    // buffer serves every node.
+    const size_t n = children_.size();
+    if (n < 2) return;
+    // (z, arrival) is a total order, so any sort gives the same list. Sorting packed keys
+    // saves chasing node pointers on each comparison. Between frames the order changes
+    // little, so an insertion pass costs about one comparison per child; when it has to
+    // move too much (a list shuffled at once), a full sort finishes the job. Main thread
+    // only: one scratch buffer serves every node.
     struct Key {
         int z;
         uint64_t arrival;
         Node* node;
+        bool operator<(const Key& o) const { return z != o.z ? z < o.z : arrival < o.arrival; }
     };
     static std::vector<Key> keys;
-    keys.clear();
-    keys.reserve(children_.size());
-    for (Node* c : children_) keys.push_back(Key{c->localZOrder_, c->orderOfArrival_, c});
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        return a.z != b.z ? a.z < b.z : a.arrival < b.arrival;
-    });
-    for (size_t i = 0; i < keys.size(); ++i) children_[i] = keys[i].node;
+    keys.resize(n);
+    Key* k = keys.data();
+    for (size_t i = 0; i < n; ++i) {
+        Node* c = children_[i];
+        k[i] = Key{c->localZOrder_, c->orderOfArrival_, c};
+    }
+    size_t budget = 16 * n + 256;  // keys moved
+    size_t i = 1;
+    for (; i < n; ++i) {
+        if (!(k[i] < k[i - 1])) continue;
+        const Key x = k[i];
+        size_t lo = i - 1;
+        while (lo > 0 && x < k[lo - 1]) --lo;
+        std::memmove(k + lo + 1, k + lo, (i - lo) * sizeof(Key));
+        k[lo] = x;
+        const size_t moved = i - lo;
+        if (moved >= budget) {
+            ++i;
+            break;
+        }
+        budget -= moved;
+    }
+    if (i < n) std::sort(k, k + n);
+    for (size_t j = 0; j < n; ++j) children_[j] = k[j].node;
 }
 
 // --- geometry ----------------------------------------------------------------------
@@ -512,7 +531,7 @@ bool LayerColor::initWithColor(const Color4B& color, float width, float height) 
 
 void LayerColor::draw(Renderer& renderer, const Affine& transform) {
     if (displayedOpacity_ == 0 || contentSize_.width <= 0 || contentSize_.height <= 0) return;
-    const Quad q = quadFor(transform, 0, 0, contentSize_.width, contentSize_.height);
+    const Quad q = quadForSize(transform, contentSize_.width, contentSize_.height);
     if (!isFinite(q)) return;
     renderer.drawSolid(q, Color4B(displayedColor_, displayedOpacity_));
 }

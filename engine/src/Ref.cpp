@@ -6,7 +6,7 @@ namespace engine {
 
 Ref::~Ref() = default;
 
-void Ref::release() {
+void Ref::releaseLast() {
     if (refCount_ == 0) {
         log("Ref: release of an object with no reference left");
         return;

@@ -71,7 +71,7 @@ void Sprite::draw(Renderer& renderer, const Affine& transform) {
     const float w = static_cast<float>(texture_->getPixelsWide());
     const float h = static_cast<float>(texture_->getPixelsHigh());
     if (w <= 0 || h <= 0) return;
-    Quad q = quadFor(transform, 0, 0, w, h);
+    Quad q = quadForSize(transform, w, h);
     if (!isFinite(q)) {
         logOnce("a non-finite position, scale or rotation", "not drawing a sprite");
         return;

@@ -81,6 +81,17 @@ TEST_F(NodesTest, ManyChildrenReorderedEveryFrameStaySortedByZThenArrival) {
             ASSERT_TRUE(za < zb || (za == zb && order[k - 1] < order[k])) << "frame " << frame << " at " << k;
         }
     }
+    // Then the way units march: most keep their place, a few step a little or far.
+    auto z = [](int i, int frame) { return i / 4 + (i % 37 == frame ? 3 : 0) - (i % 101 == frame ? 200 : 0); };
+    for (int frame = 0; frame < 4; ++frame) {
+        for (int i = 0; i < 1100; ++i) m[static_cast<size_t>(i)]->setLocalZOrder(z(i, frame));
+        const auto order = drawOrder();
+        ASSERT_EQ(order.size(), 1100u);
+        for (size_t k = 1; k < order.size(); ++k) {
+            const int za = z(order[k - 1], frame), zb = z(order[k], frame);
+            ASSERT_TRUE(za < zb || (za == zb && order[k - 1] < order[k])) << "march " << frame << " at " << k;
+        }
+    }
 }
 
 TEST_F(NodesTest, TransformsMapBetweenNodeAndWorld) {

@@ -347,6 +347,7 @@ private:
     Animate() : FiniteTimeAction(0) {}
     Animation* animation_ = nullptr;  // retained
     Texture* original_ = nullptr;     // retained while running
+    Sprite* sprite_ = nullptr;        // the target when it is a sprite, found once at start
     int lastFrame_ = -1;
 };
 

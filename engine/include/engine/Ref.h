@@ -17,7 +17,13 @@ public:
     virtual ~Ref();
 
     void retain() { ++refCount_; }
-    void release();
+    // Inline: retain/release pairs run thousands of times a frame.
+    void release() {
+        if (refCount_ > 1)
+            --refCount_;
+        else
+            releaseLast();
+    }
     Ref* autorelease();
     uint32_t getReferenceCount() const { return refCount_; }
 
@@ -25,6 +31,7 @@ protected:
     Ref() = default;
 
 private:
+    void releaseLast();
     uint32_t refCount_ = 1;
 };
 

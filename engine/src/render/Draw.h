@@ -10,6 +10,14 @@
 
 namespace engine {
 
+// The node-space rectangle (0,0)-(w,h) carried to design space: the same sums as
+// quadFor, with the products by zero left out.
+inline Quad quadForSize(const Affine& t, float w, float h) {
+    const float aw = t.a * w, bw = t.b * w, ch = t.c * h, dh = t.d * h;
+    return Quad{Vec2(t.tx, t.ty), Vec2(aw + t.tx, bw + t.ty), Vec2(aw + ch + t.tx, bw + dh + t.ty),
+                Vec2(ch + t.tx, dh + t.ty)};
+}
+
 // The node-space rectangle (x0,y0)-(x1,y1) carried to design space.
 inline Quad quadFor(const Affine& t, float x0, float y0, float x1, float y1) {
     return Quad{t.apply(Vec2(x0, y0)), t.apply(Vec2(x1, y0)), t.apply(Vec2(x1, y1)),
