@@ -400,7 +400,7 @@ void AdsManager::showVideo() {
         showChartboost("Rewarded-Video");
         return;
     }
-    const int r = std::rand() % 100;
+    const int r = engine::rand() % 100;
     if (r < adfurikunRatio) {
         if (isVideoAdfurikunReady())
             showVideoAdfurikun();

@@ -23,6 +23,7 @@
 #include "engine/Sprite.h"
 #include "engine/Time.h"
 #include "engine/Touch.h"
+#include "scene/TitleScene.h"
 
 using engine::Vec2;
 
@@ -282,8 +283,19 @@ void BossAI::armRegeneration(float delay) {
         {engine::DelayTime::create(delay), engine::CallFunc::create([this] { recoverHPCallback(); })}));
 }
 
+// The frame follows the HP both ways: a regeneration out of the kill chance brings the
+// number back even when no hit follows.
 void BossAI::refreshHpDisplay() {
-    if (hpValueLabel) hpValueLabel->setString(StrByHP(hp / 10));
+    const bool chance = isKillChance();
+    if (hpFrame) {
+        const char* picture = chance ? "UI/monster_kill_chance_frame_jp.png" : "UI/monster_hp_frame.png";
+        if (!hpFrame->getTexture() || hpFrame->getTexture()->getName() != picture) hpFrame->setTexture(picture);
+    }
+    if (hpCaptionLabel) hpCaptionLabel->setVisible(!chance);
+    if (hpValueLabel) {
+        hpValueLabel->setVisible(!chance);
+        hpValueLabel->setString(StrByHP(hp / 10));
+    }
     if (hpBar) hpBar->setPercentage(maxHp > 0 ? static_cast<float>(hp) / static_cast<float>(maxHp) * 100.f : 0.f);
 }
 
@@ -338,20 +350,16 @@ void BossAI::getAttack(int64_t damage) {
     hp -= damage;
     if (hp < 10) {
         hp = 0;
-        if (hpFrame) hpFrame->setTexture("UI/monster_kill_chance_frame_jp.png");
-        if (hpCaptionLabel) hpCaptionLabel->setVisible(false);
-        if (hpValueLabel) hpValueLabel->setVisible(false);
         if (hpBar) hpBar->stopAllActions();
         armRegeneration(30.f);
-    } else {
-        if (hpFrame) hpFrame->setTexture("UI/monster_hp_frame.png");
-        if (hpCaptionLabel) hpCaptionLabel->setVisible(true);
-        if (hpValueLabel) {
-            hpValueLabel->setVisible(true);
-            hpValueLabel->setString(StrByHP(hp / 10));
-        }
     }
-    if (hpBar) hpBar->setPercentage(maxHp > 0 ? static_cast<float>(hp) / static_cast<float>(maxHp) * 100.f : 0.f);
+    refreshHpDisplay();
+}
+
+int64_t BossAI::takeHit(int64_t damage) {
+    const int64_t before = hp / 10;
+    getAttack(damage);
+    return before - hp / 10;
 }
 
 // --- summons ------------------------------------------------------------------------
@@ -419,17 +427,12 @@ bool BossAI::cannonAttack() {
     if (isKillChance()) {
         beginDying();
         startFlashing(kind);
-        bossSprite->runAction(engine::Sequence::create(
-            {engine::DelayTime::create(1.f), engine::CallFunc::create([this] { CannonAddCoinCallBack(false); })}));
-
+        payLater(summonPay(false));
         startKillExplosion(static_cast<float>(game()->enabledLayers - 1) * 0.05f + 0.5f + 1.4f);
         return false;
     }
 
     startFlashing(kind);
-    bossSprite->runAction(engine::Sequence::create(
-        {engine::DelayTime::create(1.f), engine::CallFunc::create([this] { CannonAddCoinCallBack(true); })}));
-
     int64_t damage;
     const int64_t levelMax = levelMaxHp(level);
     if (store()->loadData("CASINO_SPECIAL_SUMMON_COURT", 0, true) > 0) {
@@ -439,7 +442,9 @@ bool BossAI::cannonAttack() {
     } else {
         damage = sat::mul(10, summonPower[summonLevel()]);
     }
-    getAttack(damage);
+    SummonPay pay = summonPay(true);
+    pay.hpTaken = takeHit(damage);
+    payLater(pay);
     return true;
 }
 
@@ -449,7 +454,7 @@ bool BossAI::crystalAttack() {
     Game* g = game();
     if (isKillChance()) {
         beginDying();
-        CannonAddCoinCallBack(false);
+        paySummon(summonPay(false));
         bossSprite->runAction(engine::EaseSineOut(engine::FadeOut::create(2.f)));
         g->shakeTime = 0.6f;
 
@@ -458,63 +463,99 @@ bool BossAI::crystalAttack() {
         return false;
     }
     g->shakeTime = 0.3f;
-    CannonAddCoinCallBack(true);
+    SummonPay pay = summonPay(true);
     bossSprite->runAction(engine::Sequence::create({engine::TintTo::create(0.05f, 0, 0, 0),
                                                     engine::DelayTime::create(0.09f),
                                                     engine::TintTo::create(0.01f, 255, 255, 255)}));
-    getAttack(sat::growByFloat(levelMaxHp(level), 0.5f));
+    pay.hpTaken = takeHit(sat::growByFloat(levelMaxHp(level), 0.5f));
+    paySummon(pay);
     return true;
 }
 
-void BossAI::CannonAddCoinCallBack(bool hit) {
+void BossAI::CannonAddCoinCallBack(bool hit) { paySummon(summonPay(hit)); }
+
+// What a summon pays, fixed when it lands: a later kill or a new boss level cannot change it.
+// The casino count or the legendary flag it uses is spent when it pays.
+BossAI::SummonPay BossAI::summonPay(bool hit) const {
+    const Game* g = game();
+    const bool casino = store()->loadData("CASINO_SPECIAL_SUMMON_COURT", 0, true) > 0;
+    SummonPay pay;
+    pay.hit = hit;
+    pay.spends = g->isSpecialSummon ? SummonPay::kLegendary : casino ? SummonPay::kCasino : SummonPay::kNothing;
+    const int64_t levelMax = levelMaxHp(level);
+    switch (pay.spends) {
+        case SummonPay::kLegendary: pay.gold = sat::growByFloat(levelMax, 0.5f); break;
+        case SummonPay::kCasino: pay.gold = sat::growByFloat(levelMax, 0.3f); break;
+        default: pay.gold = hit ? summonPower[summonLevel()] : levelKillReward(level); break;
+    }
+    // A special summon's kill pays ten times its hit; a normal one pays in shown gold.
+    if (!hit || pay.spends == SummonPay::kNothing) pay.gold = sat::mul(10, pay.gold);
+    return pay;
+}
+
+// The pay of a main-base summon comes 1 s after its hit. It waits on the field, which
+// lives on, not on the boss, whose actions a kill stops.
+void BossAI::payLater(const SummonPay& pay) {
+    engine::Node* holder = bossSprite && bossSprite->getParent() ? bossSprite->getParent() : bossSprite;
+    if (!holder) return;
+    holder->runAction(engine::Sequence::create(
+        {engine::DelayTime::create(1.f), engine::CallFunc::create([this, pay] { paySummon(pay); })}));
+}
+
+void BossAI::paySummon(const SummonPay& pay) {
     Game* g = game();
+    if (pay.spends == SummonPay::kLegendary) {
+        g->isSpecialSummon = false;
+    } else if (pay.spends == SummonPay::kCasino) {
+        const int count = store()->loadData("CASINO_SPECIAL_SUMMON_COURT", 0, true);
+        if (count > 0) store()->saveData("CASINO_SPECIAL_SUMMON_COURT", count - 1, true);
+    }
     bool ok = false;
     int64_t total = parseInt64(store()->loadData("TOTAL_CANNON_ATTACK_ADD_COIN", std::string("0"), true), &ok);
-    int count = store()->loadData("CASINO_SPECIAL_SUMMON_COURT", 0, true);
-
-    const bool normal = count <= 0 && !g->isSpecialSummon;
-    int64_t r = 0;
-    if (!normal) {
-        const int64_t levelMax = levelMaxHp(level);
-        if (g->isSpecialSummon) {
-            r = sat::growByFloat(levelMax, 0.5f);
-            g->isSpecialSummon = false;
-        } else {
-            r = sat::growByFloat(levelMax, 0.3f);
-            --count;
-            store()->saveData("CASINO_SPECIAL_SUMMON_COURT", count, true);
-        }
+    recordGold(pay.gold);
+    g->addCoin(pay.gold);
+    total = sat::add(total, pay.gold);
+    if (pay.hit) {
+        hpTaken = sat::add(hpTaken, pay.hpTaken);
+        floatHpTaken(pay.hpTaken, -0.5f * (bossSprite ? bossSprite->getBoundingBox().size.height : 0.f), true);
     }
+    store()->saveData("TOTAL_CANNON_ATTACK_ADD_COIN", lld(total), true);
+}
 
-    int64_t paid;
-    if (!hit) {
-        if (normal) r = levelKillReward(level);
-        paid = sat::mul(10, r);
-    } else if (normal) {
-        r = summonPower[summonLevel()];
-        paid = sat::mul(10, r);
-    } else {
-        paid = r;
-    }
-    hpChange = paid == kInt64Min ? kInt64Max : -paid;
-    g->addCoin(paid);
-    total = sat::add(total, paid);
-
-    if (hit && hpFrame && bossSprite) {
-        engine::Label* number =
-            engine::Label::createWithCharMap("-" + StrByHP(r), "UI/numbers/num_text_red.png", 20, 26, ',');
-        number->setAnchorPoint(Vec2(0.5f, 0.5f));
-        number->setPosition(hpFrame->getBoundingBox().size.width / 2,
-                            -0.5f * bossSprite->getBoundingBox().size.height);
+// The red number under the HP frame: the shown HP that the hit took.
+void BossAI::floatHpTaken(int64_t taken, float y, bool grow) {
+    if (!hpFrame) return;
+    engine::Label* number =
+        engine::Label::createWithCharMap("-" + StrByHP(taken), "UI/numbers/num_text_red.png", 20, 26, ',');
+    number->setAnchorPoint(Vec2(0.5f, 0.5f));
+    hpFrame->addChild(number, 1);
+    if (grow) {
+        number->setPosition(hpFrame->getBoundingBox().size.width / 2, y);
         number->setScale(0.f);
-        hpFrame->addChild(number, 1);
         number->runAction(engine::Sequence::create(
             {engine::EaseInOut(engine::ScaleTo::create(1.f, 1.2f), 0.8f), engine::FadeOut::create(0.5f)}));
         number->runAction(engine::Sequence::create(
             {engine::EaseInOut(engine::MoveBy::create(1.5f, Vec2(0, 200)), 0.8f),
              engine::CallFunc::create([this](engine::Node* n) { removeLabelCallBack(n); })}));
+    } else {
+        const float w = hpFrame->getContentSize().width;
+        number->setPosition(w / 2, y);
+        number->runAction(engine::Sequence::create(
+            {engine::EaseInOut(engine::MoveTo::create(0.5f, Vec2(w / 2, y - 40)), 0.8f), engine::FadeOut::create(0.5f),
+             engine::CallFunc::create([this](engine::Node* n) { removeLabelCallBack(n); })}));
     }
-    store()->saveData("TOTAL_CANNON_ATTACK_ADD_COIN", lld(total), true);
+}
+
+// Gold paid since the main screen last looked, in tenths (it floats one number a frame).
+void BossAI::recordGold(int64_t paid) {
+    if (paid <= 0) return;
+    hpChange = hpChange < 0 ? -sat::add(-hpChange, paid) : -paid;
+}
+
+int64_t BossAI::HpTakenBySummon() {
+    const int64_t t = hpTaken;
+    hpTaken = 0;
+    return t;
 }
 
 // --- the kill -----------------------------------------------------------------------
@@ -561,10 +602,8 @@ void BossAI::setBossHp(int64_t value) {
 
 void BossAI::PressShareAddRecoveryPoint() {
     Game* g = game();
-    const int64_t perSecond = sat::mul(g->battlePower, g->morale) / 100;
-    hpChange = -sat::growByFloat(perSecond, 100.0f);
-    const float bonus = static_cast<float>(g->battlePower) * static_cast<float>(g->morale / 10) * 100.f;
-    const int64_t amount = sat::toInt64(bonus);
+    const int64_t amount = TitleScene::shareBonus(g->battlePower, g->morale);
+    recordGold(amount);
     if (amount > 0) g->addCoin(amount);
     store()->saveData("DATA_SAVE_SCORE", lld(g->gold), true);
     store()->saveData("DATA_SAVE_TOTAL_SCORE", lld(g->totalGold), true);
@@ -572,7 +611,7 @@ void BossAI::PressShareAddRecoveryPoint() {
 
 void BossAI::PressRateNow() {
     Game* g = game();
-    hpChange = -200000;
+    recordGold(200000);
     g->addCoin(200000);
     store()->saveData("DATA_SAVE_SCORE", lld(g->gold), true);
     store()->saveData("DATA_SAVE_TOTAL_SCORE", lld(g->totalGold), true);
@@ -592,23 +631,15 @@ bool BossAI::onTouchBossForSpecialUnit(engine::Touch* touch, float offsetY) {
 }
 
 void BossAI::getAttackByUnit(int64_t amount) {
-    getAttack(sat::mul(10, amount));
-    if (!hpFrame) return;
-    engine::Label* number =
-        engine::Label::createWithCharMap("-" + StrByHP(amount), "UI/numbers/num_text_red.png", 20, 26, ',');
-    const float w = hpFrame->getContentSize().width;
-    number->setAnchorPoint(Vec2(0.5f, 0.5f));
-    number->setPosition(w / 2, 0);
-    hpFrame->addChild(number, 1);
-    number->runAction(engine::Sequence::create(
-        {engine::EaseInOut(engine::MoveTo::create(0.5f, Vec2(w / 2, -40)), 0.8f), engine::FadeOut::create(0.5f),
-         engine::CallFunc::create([this](engine::Node* n) { removeLabelCallBack(n); })}));
+    const int64_t taken = takeHit(sat::mul(10, amount));
+    floatHpTaken(taken, 0.f, false);
 }
 
 void BossAI::getCoinByUnit(int64_t amount) {
-    hpChange = -amount;
+    const int64_t paid = sat::mul(10, amount);
+    recordGold(paid);
     engine::log("%lld", static_cast<long long>(amount));
-    game()->addCoin(sat::mul(10, amount));
+    game()->addCoin(paid);
 }
 
 // --- appearance ---------------------------------------------------------------------

@@ -45,6 +45,8 @@ public:
     // --- HP -------------------------------------------------------------------------
     // Damage in tenths.
     void getAttack(int64_t damage);
+    // getAttack, giving the shown HP (whole points) that the hit took.
+    int64_t takeHit(int64_t damage);
     // Main-base summon hit; false when this hit killed the boss.
     bool cannonAttack();
     // Crystal (legendary) summon hit; false when this hit killed the boss.
@@ -54,8 +56,11 @@ public:
     int64_t NowBossMaxHp() const { return maxHp; }
     // Less than one shown point left: hits do nothing more and a summon kills.
     bool isKillChance() const { return hp < 10; }
-    // The last HP change to float on screen (negative gold paid, positive regeneration); clears it.
+    // The last HP change to float on screen (negative: gold paid in tenths since the last
+    // reading; positive: regeneration); clears it.
     int64_t HpChangeByRecoveryOrCannon();
+    // Shown HP that summon hits took since the last reading; clears it.
+    int64_t HpTakenBySummon();
     // Offline catch-up: sets hp, clamped to 0 .. maxHp; no bar refresh, no save.
     void setBossHp(int64_t value);
     void PressShareAddRecoveryPoint();
@@ -120,6 +125,7 @@ public:
     int type = 1;
     int64_t maxHp = 0;
     int64_t hpChange = 0;
+    int64_t hpTaken = 0;
     bool isIdleAnimating = false;
     bool isDead = false;
     int shadowFrameCount[kTypeCount] = {};
@@ -160,6 +166,18 @@ public:
     void NendForNowBossCallBack();
 
 private:
+    struct SummonPay {
+        enum Spends { kNothing, kCasino, kLegendary };
+        int64_t gold = 0;     // tenths
+        int64_t hpTaken = 0;  // shown HP the hit took
+        bool hit = false;     // false: the kill
+        Spends spends = kNothing;
+    };
+    SummonPay summonPay(bool hit) const;
+    void payLater(const SummonPay& pay);
+    void paySummon(const SummonPay& pay);
+    void floatHpTaken(int64_t taken, float y, bool grow);
+    void recordGold(int64_t paid);
     // Index 0..14 of the current type, whatever is stored.
     int typeIndex() const;
     void refreshHpDisplay();

@@ -235,9 +235,9 @@ void BossAI::RemoveEnemyBtnCallback(engine::Node* knight, int slot) {
          })}));
 
     // The reward is the regeneration of the boss's level, nothing at level 1.
-    const int64_t r = levelRecover(level);
-    hpChange = -sat::mul(10, r);
-    g->addCoin(sat::mul(100, r));
+    const int64_t paid = sat::mul(100, levelRecover(level));
+    recordGold(paid);
+    g->addCoin(paid);
     lastInterceptPoint = fireball->getPosition();
     if (g->tutorialStatus == kTutorialInterception) g->tutorialStatus = 17;
 }

@@ -60,7 +60,7 @@ LayerManager* LayerManager::getInstance() { return _instance; }
 
 int64_t LayerManager::goldPerTick(int64_t power, int morale) {
     if (power <= 0 || morale <= 0) return 0;
-    return sat::mul(power, morale) / 100;
+    return sat::percentOf(power, morale);
 }
 
 int64_t LayerManager::bossDamagePerTick(int64_t power, int morale) {
@@ -520,6 +520,9 @@ void LayerManager::KilledBoss() {
     if (g->bossLevel < 1) g->bossLevel = 1;
     if (g->bossLevel < INT32_MAX) g->bossLevel += 1;
     engine::log("addBossLv = %d", g->bossLevel);
+    // The kill's gold is stored with the new level: the victory screen stops the autosave,
+    // and a process ended under it must not keep the level without the reward.
+    g->SaveProcess();
     DataManager* store = DataManager::getInstance();
     store->saveData("DATA_SAVE_USER_ENABLED_LATER", g->enabledLayers, true);
     store->saveData("DATA_SAVE_USER_AddBossLv", g->bossLevel, true);

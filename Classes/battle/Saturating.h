@@ -29,6 +29,14 @@ inline int64_t mul(int64_t a, int64_t b) {
     return r;
 }
 
+// v × percent / 100, truncated toward zero, exact wherever the result fits (the product is
+// not formed first) and saturated where it does not.
+inline int64_t percentOf(int64_t v, int64_t percent) {
+    const int64_t whole = mul(v / 100, percent);
+    const int64_t part = (v % 100) * (percent % 100) / 100 + (v % 100) * (percent / 100);
+    return add(whole, part);
+}
+
 // Toward zero; NaN gives 0 and values past the range give its ends.
 inline int64_t toInt64(float v) {
     if (v != v) return 0;

@@ -77,7 +77,7 @@ void SuperHero::createSH(const engine::Vec2& bossPosition, const engine::Vec2& b
     side = engine::rand() % 2 == 1;
 
     // Truncating 64-bit division; a party at the 64-bit ceiling stays there instead of wrapping.
-    attackBossScore = sat::add(sat::mul(g->battlePower, g->morale) / 100, 50);
+    attackBossScore = sat::add(sat::percentOf(g->battlePower, g->morale), 50);
 
     heroSprite = engine::Sprite::create("Super Hero/SH_appear01.png");
     heroSprite->setOpacity(0);

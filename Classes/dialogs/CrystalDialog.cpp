@@ -293,9 +293,10 @@ void CrystalDialog::btnSummonCallBack(engine::Node* sender) {
     // Spent crystals are stored at once: a crash during the summon must not refund them.
     DataManager::getInstance()->saveData("KEY_STONE", game->stone, true);
     AudioManager::getInstance()->playSfx("sounds/SFX/power37.wav", false);
-    game->isSpecialSummon = true;
+    // The view moves to the main base before the flag is up: the flag holds the view still.
     TitleScene* title = TitleScene::getInstance();
     if (title && title->gameNode) title->gameNode->moveToBottom();
+    game->isSpecialSummon = true;
     if (LayerManager* lm = LayerManager::getInstance()) lm->SummonSPAttack();
     game->isTouchLocked = true;
     hide(false);

@@ -111,7 +111,7 @@ void KillBossScene::initDesc() {
 
     casualtiesGrowth = sat::sub(g->casualtiesInBattle, casualtiesBase);
     if (casualtiesGrowth < 0) casualtiesGrowth = 0;
-    const int64_t power = (g->battlePower > 0 && g->morale > 0) ? sat::mul(g->battlePower, g->morale) / 100 : 0;
+    const int64_t power = (g->battlePower > 0 && g->morale > 0) ? sat::percentOf(g->battlePower, g->morale) : 0;
 
     valueTexts[0] = bossNameOf(beatenBossType);
     valueTexts[1] = GetStringByComment(casualtiesGrowth);

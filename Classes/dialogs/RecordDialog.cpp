@@ -6,6 +6,7 @@
 
 #include "GameEngine/AudioManager.h"
 #include "GameEngine/DataManager.h"
+#include "battle/Saturating.h"
 #include "core/AchManager.h"
 #include "core/BattleRecManager.h"
 #include "core/Game.h"
@@ -54,13 +55,9 @@ int64_t saturatingAdd(int64_t a, int64_t b) {
     return a + b;
 }
 
-// power × morale / 100, truncating, without overflowing for any power.
 int64_t shownPower(int64_t power, int32_t morale) {
     if (power <= 0 || morale <= 0) return 0;
-    const int64_t q = power / 100;
-    const int64_t r = power % 100;
-    if (q > INT64_MAX / morale) return INT64_MAX;
-    return saturatingAdd(q * morale, r * morale / 100);
+    return sat::percentOf(power, morale);
 }
 
 std::string formatTime(const char* format, const std::tm& t) {

@@ -575,6 +575,10 @@ void JobFloor::EnableMenuFinishCallback(engine::Node*) {
 
 void JobFloor::EnableMenubtnCallback(engine::Node*) { setEnableMenu(isMenuOpen); }
 
+void JobFloor::setTouchEnable(bool on) {
+    touchEnabled = on && !(introPanel && introPanel->getNumberOfRunningActions() > 0);
+}
+
 // --- touch ------------------------------------------------------------------------------
 
 bool JobFloor::onTouchBegan(engine::Touch* touch, engine::Event*, float offsetY) {

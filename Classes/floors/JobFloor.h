@@ -70,7 +70,8 @@ public:
     void EnableBtnByLv(int unlocked);
     void isBuild();
     void BuildForward();
-    void setTouchEnable(bool on) { touchEnabled = on; }
+    // A running panel slide keeps the touch off until its end, whatever is asked meanwhile.
+    void setTouchEnable(bool on);
 
     // --- panels and touch ---
     void setEnableMenu(bool close);

@@ -159,20 +159,21 @@ void GameNode::update(float dt) {
 
     MoveToEnemyAction();
 
-    if (spUnitInUse()) {
-        scrollView->setTouchEnabled(false);
-        scrollView->setContentOffset(scrollView->minContainerOffset(), false);
-    }
+    if (spUnitInUse()) scrollView->setContentOffset(scrollView->minContainerOffset(), false);
     if (g->scrollResetRequest) {
         scrollView->setContentOffset(engine::Vec2(0, 0), false);
         g->scrollResetRequest = false;
     }
     const int t = g->tutorialStatus;
-    if (t == 7 || t == 9 || t == 14 || t == 16) {
-        scrollView->setTouchEnabled(false);
-        if (t == 16) scrollView->setContentOffset(scrollView->minContainerOffset(), false);
-        if (t == 9) scrollView->setContentOffset(engine::Vec2(0, -120), false);
-    }
+    if (t == 16) scrollView->setContentOffset(scrollView->minContainerOffset(), false);
+    if (t == 9) scrollView->setContentOffset(engine::Vec2(0, -120), false);
+    scrollView->setTouchEnabled(scrollTouchAllowed());
+}
+
+bool GameNode::scrollTouchAllowed() const {
+    const int t = Game::getInstance()->tutorialStatus;
+    const bool lesson = t == 7 || t == 9 || t == 14 || t == 16;
+    return fieldTouch_ == 1 && !lesson && !spUnitInUse();
 }
 
 void GameNode::moveToTop() {
@@ -267,9 +268,15 @@ void GameNode::setWarningEnable(bool on) {
     warningEnabled = on;
 }
 
+// Called every frame with the touch lock: the base and the floors hear of a change only, so
+// a floor's own touch-off during a panel slide is not undone mid-slide.
 void GameNode::setTouchEnable(bool on) {
-    if (!scrollView || scrollView->isTouchEnabled() == on) return;
-    scrollView->setTouchEnabled(on);
+    if (!scrollView) return;
+    const int step = Game::getInstance()->tutorialStatus;
+    if (fieldTouch_ == (on ? 1 : 0) && fieldTouchStep_ == step) return;
+    fieldTouch_ = on ? 1 : 0;
+    fieldTouchStep_ = step;
+    scrollView->setTouchEnabled(scrollTouchAllowed());
     layerManager->setTouchEnable(on);
 }
 

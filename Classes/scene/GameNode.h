@@ -74,4 +74,14 @@ public:
 
     // The fireball chase never runs faster than this many points a frame.
     static constexpr int kMaxChaseStep = 120;
+
+private:
+    // Whether the scroll view may take touches now: the battlefield's touch is on and
+    // neither a tutorial lesson nor the special unit holds the view still.
+    bool scrollTouchAllowed() const;
+
+    // The battlefield touch last handed to the base and the floors, and the tutorial step it
+    // was handed at (their rules depend on it); -1 before the first hand-over.
+    int fieldTouch_ = -1;
+    int fieldTouchStep_ = -1;
 };

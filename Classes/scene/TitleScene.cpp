@@ -70,11 +70,11 @@ std::string TitleScene::GetStringByScore(int64_t value) { return Game::GetString
 int64_t TitleScene::shownPower(int64_t battlePower, int morale) {
     const int64_t m = morale / 10;
     if (battlePower <= 0 || m <= 0) return 0;
-    return sat::mul(battlePower, m) / 10;
+    return sat::percentOf(battlePower, 10 * m);
 }
 
 bool TitleScene::isUnderPowered(int64_t threshold, int64_t battlePower, int morale) {
-    const int64_t shown = (battlePower > 0 && morale > 0) ? sat::mul(battlePower, morale) / 100 : 0;
+    const int64_t shown = (battlePower > 0 && morale > 0) ? sat::percentOf(battlePower, morale) : 0;
     return threshold / 5 >= shown;
 }
 
@@ -766,10 +766,12 @@ void TitleScene::BossHpProress() {
     Game* g = Game::getInstance();
     BossAI* boss = gameNode->layerManager->boss;
     const int64_t c = boss->HpChangeByRecoveryOrCannon();
+    const int64_t taken = boss->HpTakenBySummon();
     if (c < 0) {
         screenGlow->runAction(engine::Sequence::create({engine::FadeIn::create(0.2f), engine::FadeOut::create(0.2f)}));
-        const float gained = static_cast<float>(c == INT64_MIN ? INT64_MAX : -c) / 10.0f;
-        engine::Label* label = engine::Label::createWithCharMap(GetStringByScore(sat::toInt64(gained)),
+        // The whole gold that was paid, as the gold counter counts it.
+        const int64_t gained = (c == INT64_MIN ? INT64_MAX : -c) / 10;
+        engine::Label* label = engine::Label::createWithCharMap(GetStringByScore(gained),
                                                                 "UI/numbers/num_text_orange_light.png", 28, 32, ',');
         label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
         label->setPosition(goldLabel->getPosition());
@@ -793,7 +795,7 @@ void TitleScene::BossHpProress() {
     const float sy = Game::SCREEN_SIZE.y;
     const int floors = std::clamp(g->enabledLayers, 1, 10);
     const float limit = -(250.0f * static_cast<float>(floors) + 905 - (sy - 100 + 5));
-    if (c != 0 && gameNode->GetOffsetY() > limit) {
+    if ((c != 0 || taken > 0) && gameNode->GetOffsetY() > limit) {
         if (c >= 1) {
             engine::Label* label = engine::Label::createWithCharMap("/" + GetStringByScore(c),
                                                                     "UI/numbers/num_text_yellow.png", 20, 26, ',');
@@ -804,9 +806,12 @@ void TitleScene::BossHpProress() {
                 {engine::EaseInOut(engine::MoveBy::create(0.5f, engine::Vec2(0, -40)), 0.8f),
                  engine::FadeOut::create(0.5f),
                  engine::CallFunc::create([this, label]() { removeLabelCallBack(this, label); })}));
-        } else if (!boss->isKillChance()) {
+        }
+        // Beside the bar, the HP a summon took: gold alone (a shot-down fireball, a reward)
+        // takes none.
+        if (taken > 0 && !boss->isKillChance()) {
             engine::Label* label = engine::Label::createWithCharMap(
-                "-" + GetStringByScore(c == INT64_MIN ? INT64_MAX : -c), "UI/numbers/num_text_red.png", 20, 26, ',');
+                "-" + GetStringByScore(taken), "UI/numbers/num_text_red.png", 20, 26, ',');
             label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
             label->setPosition(100, bossHpBar->getPositionY());
             label->setOpacity(0);
@@ -821,7 +826,7 @@ void TitleScene::BossHpProress() {
 
     const int64_t hp = boss->NowBossHp();
     const int64_t maxHp = boss->NowBossMaxHp();
-    bossHpValueLabel->setString(GetStringByScore(static_cast<int64_t>(static_cast<float>(hp) / 10.0f)));
+    bossHpValueLabel->setString(GetStringByScore(hp / 10));
     float percent = 0.f;
     if (maxHp > 0) percent = static_cast<float>(hp) / static_cast<float>(maxHp) * 100.0f;
     bossHpBar->setPercentage(percent);

@@ -41,9 +41,8 @@ std::string httpLink(const char* key) { return "http://" + text(key); }
 }  // namespace
 
 int64_t TitleScene::shareBonus(int64_t battlePower, int morale) {
-    // Computed in float as the income is, and saturated before it reaches the gold.
-    const float bonus = static_cast<float>(battlePower) * static_cast<float>(morale / 10) * 100.f;
-    const int64_t amount = sat::toInt64(bonus);
+    // In whole tenths, saturated before it reaches the gold: what floats is what is paid.
+    const int64_t amount = sat::mul(sat::mul(battlePower, morale / 10), 100);
     return amount > 0 ? amount : 0;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/MainQueue.h"
 #include "engine/Plugins.h"
 #include "engine/Settings.h"
+#include "engine/Time.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -192,6 +193,27 @@ TEST_F(AdManager, TheFetchedRatioPicksTheVideoNetwork) {
         for (const std::string& s : bridge.shows) EXPECT_EQ(s, c.shown);
         EXPECT_EQ(bridge.shows.size(), std::string(c.shown).empty() ? 0u : 20u);
     }
+}
+
+// With both networks ready, the half-and-half split draws from the game's one generator: the
+// same seed makes the same choices, and both networks get their share.
+TEST_F(AdManager, TheVideoSplitFollowsTheGamesSeed) {
+    AdsManager* ads = fresh(engine::LanguageType::JAPANESE);
+    ads->initVideoAdfurikun("app");
+    ads->initVideoSmaad("zone", "user");
+    bridge.adfurikunReady = true;
+    ASSERT_EQ(ads->getAdfurikunRatio(), 50);
+    std::vector<std::string> runs[2];
+    for (auto& run : runs) {
+        engine::srand(2024);
+        bridge.shows.clear();
+        for (int i = 0; i < 40; ++i) ads->showVideo();
+        run = bridge.shows;
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    const auto adfurikun = std::count(runs[0].begin(), runs[0].end(), "adfurikun");
+    EXPECT_GT(adfurikun, 5);
+    EXPECT_LT(adfurikun, 35);
 }
 
 TEST_F(AdManager, TheDialogAdShowsOnlyWhenTurnedOnWithAnIntervalTextAndLink) {

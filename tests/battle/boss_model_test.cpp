@@ -47,13 +47,18 @@ TEST_F(BossModel, AHitBelowOnePointOpensTheKillChanceAndHoldsRegenerationThirtyS
     EXPECT_EQ(boss_.NowBossHp(), 0);
     run(0.2f);
     EXPECT_EQ(boss_.NowBossHp(), 250);
+    // Out of the kill chance the frame shows the HP again, with no hit needed (a party
+    // without power hits for 0).
+    boss_.getAttack(0);
+    EXPECT_TRUE(frameShows(boss_.hpFrame, "monster_hp_frame"));
+    EXPECT_TRUE(boss_.hpValueLabel->isVisible());
+    EXPECT_TRUE(boss_.hpCaptionLabel->isVisible());
+    EXPECT_EQ(boss_.hpValueLabel->getString(), "25");
     run(4.7f);
     EXPECT_EQ(boss_.NowBossHp(), 250);
     run(0.3f);
     EXPECT_EQ(boss_.NowBossHp(), 500);
 
-    // The kill-chance frame stays until a hit leaves a whole point.
-    EXPECT_TRUE(frameShows(boss_.hpFrame, "kill_chance"));
     boss_.getAttack(100);
     EXPECT_EQ(boss_.NowBossHp(), 400);
     EXPECT_TRUE(frameShows(boss_.hpFrame, "monster_hp_frame"));
@@ -187,6 +192,32 @@ TEST_F(BossModel, SummonMatrix) {
         EXPECT_EQ(loadText("TOTAL_CANNON_ATTACK_ADD_COIN"), std::to_string(r.gold));
         run(3.f);
         EXPECT_EQ(boss_.checkBossDead(), r.kill);
+        field_->removeAllChildren();
+    }
+}
+
+// A summon hit pays 1 s after it lands, whatever comes in between: a crystal kill half a
+// second later (which stops the boss) or a main-base kill that makes the next boss's level.
+TEST_F(BossModel, AHitIsPaidEvenWhenAKillFollowsWithinTheSecond) {
+    // Level 3: kill reward 12,060; summon level 1: power 5,000; legendary kill 10 x 434,400.
+    struct Case {
+        const char* name;
+        bool crystalKill;
+        int64_t killTenths;
+    };
+    for (const Case& c : {Case{"crystal kill", true, 4344000}, Case{"main-base kill", false, 120600}}) {
+        SCOPED_TRACE(c.name);
+        resetGame();
+        g_->layerLevel[0] = 1;
+        store("MY_BOSS_HP_BY_LEVEL_[3]", std::string("868800"));
+        placeBoss(3);
+        ASSERT_TRUE(boss_.cannonAttack());
+        run(0.5f);
+        boss_.getAttack(INT64_MAX);
+        g_->isSpecialSummon = c.crystalKill;
+        EXPECT_FALSE(c.crystalKill ? boss_.crystalAttack() : boss_.cannonAttack());
+        run(3.f);
+        EXPECT_EQ(g_->gold, 50000 + c.killTenths);
         field_->removeAllChildren();
     }
 }

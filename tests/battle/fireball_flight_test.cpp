@@ -176,7 +176,7 @@ TEST_F(Fireballs, AKnightShootsTheFireballDownForGold) {
         EXPECT_EQ(g_->gold, gold) << "paid before the knight arrived";
         run(0.2f);
         EXPECT_EQ(g_->gold - gold, c.paidTenths);
-        EXPECT_EQ(boss_.HpChangeByRecoveryOrCannon(), -c.paidTenths / 10);
+        EXPECT_EQ(boss_.HpChangeByRecoveryOrCannon(), -c.paidTenths) << "the gold that floats is the gold paid";
         const engine::Vec2 hit = boss_.GetEnemyPoint();
         EXPECT_GT(hit.y, boss_.fireballTargets[0].y + 126);
         EXPECT_EQ(boss_.GetEnemyPoint(), engine::Vec2()) << "reported once";

@@ -100,7 +100,8 @@ TEST_F(SpecialUnit, EachAcceptedTapStrikesTheBossForThePartysPowerPlusFifty) {
     };
     for (const Case c : {Case{1000, 150, 1550}, Case{999, 50, 549}, Case{0, 100, 50},
                          Case{4'000'000'000'000, 150, 6'000'000'000'050},
-                         Case{INT64_MAX, 150, INT64_MAX / 100 + 50}}) {
+                         Case{INT64_MAX / 100 * 60, 150, INT64_MAX / 100 * 90 + 50},
+                         Case{INT64_MAX, 150, INT64_MAX}}) {
         game()->battlePower = c.power;
         game()->morale = c.morale;
         unit()->createSpUnit(0, boss()->getPosition(), engine::Vec2(200, 200), 3.8f);

@@ -175,3 +175,24 @@ TEST_F(CrystalFixture, TheVideoButtonIsOfferedOnlyWithAVideoAndAfterTheWait) {
         dialog()->hide(false);
     }
 }
+
+// A summon bought with the view up at the boss brings the view down to the main base, where
+// the legendary summon plays.
+TEST_F(CrystalFixture, TheLegendarySummonPlaysAtTheMainBaseInView) {
+    SavedGame s = SavedGame::pastTutorial();
+    s.enabledLayers = 6;
+    startPlaying(s);
+    view()->moveToTop();
+    stepSeconds(0.6);
+    auto baseOnScreen = [&] {
+        const float y = worldOf(base()->detectItem).y;
+        return y > 0 && y < Game::SCREEN_SIZE.y;
+    };
+    ASSERT_FALSE(baseOnScreen()) << "the view is not up at the boss";
+    open(40);
+    settle();
+    tap(worldOf(dialog()->summonButton));
+    ASSERT_TRUE(game()->isSpecialSummon) << "the tap did not buy the summon";
+    stepSeconds(0.6);
+    EXPECT_TRUE(baseOnScreen());
+}

@@ -11,6 +11,7 @@
 #include "GameEngine/AudioManager.h"
 #include "GameEngine/CommonFunction.h"
 #include "GameEngine/LocalizedString.h"
+#include "battle/MainLayer.h"
 #include "core/AchManager.h"
 #include "core/BattleRecManager.h"
 #include "core/GameTables.h"
@@ -87,6 +88,8 @@ protected:
         for (const auto& e : audio->events) n += e.op == op && e.path == path;
         return n;
     }
+
+    int64_t storedInt64(const char* key) { return Game::toInt64(storedText(key, "0")); }
 
     std::string stageMusic() const { return TitleScene::stageMusicFor(game()->bossType); }
 
@@ -188,6 +191,27 @@ TEST_F(VictoryScreen, TheFrozenBattleShowsUpright) {
     engine::TextureCache::instance().removeAll();
 }
 
+// A process ended under the victory screen (where no autosave runs) starts next time with the
+// new level and with the kill's gold.
+TEST_F(VictoryScreen, AProcessEndedUnderItKeepsTheKillsGold) {
+    SavedGame s = SavedGame::pastTutorial();
+    s.bossLevel = 3;
+    s.gold = 1000;
+    start(s);
+    skipLoading();
+    const int64_t reward = 10 * BossAI::levelKillReward(3);
+    boss()->setBossHp(0);
+    screen()->autosaveTime = 1000.f;  // the last autosave came just before the summon
+    const int64_t before = storedInt64("DATA_SAVE_SCORE");
+    field()->mainLayer->SummonMonster(0);
+    engine::Director& d = engine::Director::instance();
+    for (int f = 0; f < 600 && d.getSceneCount() < 2; ++f) step(1);
+    ASSERT_EQ(d.getSceneCount(), 2u) << "no victory screen";
+    ASSERT_NE(runningLayer<KillBossScene>(), nullptr);
+    EXPECT_EQ(storedInt("DATA_SAVE_USER_AddBossLv"), 4);
+    EXPECT_GE(storedInt64("DATA_SAVE_SCORE") - before, reward);
+}
+
 // The rows since the baselines the previous close stored (since the first start without
 // them), with a clock set back or a lost boss type never showing stray digits or names.
 TEST_F(VictoryScreen, StatisticsRows) {
@@ -209,6 +233,8 @@ TEST_F(VictoryScreen, StatisticsRows) {
          {"最後のダークロード", "500", "999", "0", "123:04:05"}},
         {"clock set back", 0, "2000", "9", 100, -1, 1500, 7, 0, 100, {"", "0", "0", "0", "00:00:00"}},
         {"type out of range", 16, nullptr, nullptr, INT64_MIN, 50, 0, 0, 5, 50, {"", "0", "2", "0", "00:00:00"}},
+        {"power past the range before the division", 3, nullptr, nullptr, INT64_MIN, -1, 0, 0,
+         200000000000000000LL, 150, {"クラーケン", "0", "300,000,000,000,000,000", "0", "00:00:01"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
