@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/Renderer.h"
 #include "engine/Sprite.h"
@@ -28,7 +29,7 @@ float sanitizeSize(float size) {
 int pixelSize(float size) { return static_cast<int>(std::lround(size)); }
 
 // Width of `text` in `font`, or an estimate when no font could be opened.
-float measure(TTF_Font* font, const std::string& text, float fontSize) {
+float measureUncached(TTF_Font* font, const std::string& text, float fontSize) {
     if (text.empty()) return 0.f;
     if (font) {
         int w = 0, h = 0;
@@ -39,41 +40,135 @@ float measure(TTF_Font* font, const std::string& text, float fontSize) {
     return w;
 }
 
+// Widths already measured, per face, size and text: screens build the same labels again and
+// wrapping asks for the same prefixes. Main thread only; bounded, dropped whole when full.
+constexpr size_t kMeasureCacheEntries = 16384;
+constexpr size_t kMeasureCacheTextBytes = 256;
+
+float measure(fonts::FaceRef font, int px, const std::string& text, float fontSize) {
+    if (!font || text.empty() || text.size() > kMeasureCacheTextBytes)
+        return measureUncached(fonts::at(font, px), text, fontSize);
+    static std::unordered_map<std::string, float> widths;
+    static std::string key;
+    key.assign(reinterpret_cast<const char*>(&font), sizeof font);
+    key.append(reinterpret_cast<const char*>(&px), sizeof px);
+    key += text;
+    auto it = widths.find(key);
+    if (it != widths.end()) return it->second;
+    const float w = measureUncached(fonts::at(font, px), text, fontSize);
+    if (widths.size() >= kMeasureCacheEntries) widths.clear();
+    widths.emplace(key, w);
+    return w;
+}
+
 // Splits one paragraph into lines no wider than maxWidth: at spaces inside Latin text,
 // anywhere inside Japanese text, and inside a word only when it alone is too wide.
-void wrap(TTF_Font* font, float fontSize, const std::string& para, float maxWidth,
+// A prefix never gets narrower as it grows, so the longest prefix that fits is searched
+// for (galloping, then halving) rather than measured a character at a time.
+void wrap(fonts::FaceRef font, int px, float fontSize, const std::string& para, float maxWidth,
           std::vector<std::string>& out) {
-    size_t start = 0;
-    while (start < para.size()) {
-        size_t end = start, lastSpace = std::string::npos;
-        size_t fit = start;  // end of the longest prefix that fits
-        while (end < para.size()) {
-            size_t before = end;
-            char32_t cp = utf8::next(para, end);
-            if (measure(font, para.substr(start, end - start), fontSize) > maxWidth && before > start) {
-                end = before;
-                break;
+    // Byte offsets of the character boundaries.
+    std::vector<size_t> at;
+    at.reserve(para.size() + 1);
+    for (size_t i = 0; i < para.size();) {
+        at.push_back(i);
+        utf8::next(para, i);
+    }
+    at.push_back(para.size());
+    const size_t chars = at.size() - 1;
+    std::string probe;
+    auto fits = [&](size_t from, size_t to) {
+        probe.assign(para, at[from], at[to] - at[from]);
+        return measure(font, px, probe, fontSize) <= maxWidth;
+    };
+    size_t s = 0;  // first character of the line
+    while (s < chars) {
+        const size_t start = at[s];
+        // The first character always goes on the line; `bad` is chars + 1 while no count is
+        // known not to fit.
+        size_t good = s + 1, bad = chars + 1;
+        if (good < chars) {
+            if (chars - s <= 64) {
+                if (fits(s, chars))
+                    good = chars;
+                else
+                    bad = chars;
             }
-            fit = end;
-            if (cp == U' ') lastSpace = end;
+            for (size_t step = 1; good < chars;) {
+                const size_t e = std::min(good + step, chars);
+                if (e >= bad) break;
+                if (!fits(s, e)) {
+                    bad = e;
+                    break;
+                }
+                good = e;
+                step *= 2;
+            }
+            while (bad <= chars && bad - good > 1) {
+                const size_t mid = good + (bad - good) / 2;
+                if (fits(s, mid))
+                    good = mid;
+                else
+                    bad = mid;
+            }
         }
+        const size_t fit = at[good];
         if (fit >= para.size()) {
             out.push_back(para.substr(start));
             return;
         }
+        // Just past the last space on the line, if any.
+        size_t lastSpace = std::string::npos;
+        for (size_t k = fit; k > start; --k) {
+            if (para[k - 1] == ' ') {
+                lastSpace = k;
+                break;
+            }
+        }
         size_t cut = fit;
         // Back up to the last space when the cut would split a Latin word.
-        size_t probe = fit;
-        char32_t nextCp = utf8::next(para, probe);
+        size_t probeAt = fit;
+        char32_t nextCp = utf8::next(para, probeAt);
         if (lastSpace != std::string::npos && lastSpace > start && !utf8::isWide(nextCp) && nextCp != U' ')
             cut = lastSpace;
         if (cut <= start) cut = utf8::advance(para, start, 1);
         std::string line = para.substr(start, cut - start);
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out.push_back(line);
-        start = cut;
-        while (start < para.size() && para[start] == ' ') ++start;
+        size_t next = cut;
+        while (next < para.size() && para[next] == ' ') ++next;
+        s = static_cast<size_t>(std::lower_bound(at.begin(), at.end(), next) - at.begin());
     }
+}
+
+// The shortest prefix of `line` at least `width` wide (the whole line when it is narrower).
+std::string prefixReaching(fonts::FaceRef font, int px, float fontSize, const std::string& line, float width) {
+    std::string probe;
+    auto reaches = [&](size_t end) {
+        probe.assign(line, 0, end);
+        return measure(font, px, probe, fontSize) >= width;
+    };
+    size_t good = 0, bad = 0;  // byte ends of a narrower and of a reaching prefix
+    for (size_t n = 16;; n *= 2) {
+        const size_t end = utf8::advance(line, 0, n);
+        if (reaches(end)) {
+            bad = end;
+            break;
+        }
+        if (end >= line.size()) return line;
+        good = end;
+    }
+    while (true) {
+        size_t n = 0;
+        for (size_t i = good; i < bad; ++n) utf8::next(line, i);
+        if (n <= 1) break;
+        const size_t mid = utf8::advance(line, good, n / 2);
+        if (reaches(mid))
+            bad = mid;
+        else
+            good = mid;
+    }
+    return line.substr(0, bad);
 }
 
 Label* makeLabel(Label* l) {
@@ -196,15 +291,17 @@ void Label::layoutCharMap() {
 void Label::layoutText() {
     lines_.clear();
     lineWidths_.clear();
-    TTF_Font* font = fonts::get(fontFile_, system_, pixelSize(fontSize_));
-    lineHeight_ = font ? static_cast<float>(TTF_FontLineSkip(font)) : fontSize_ * 1.2f;
+    // The face is only set to this size when a width is not known yet.
+    fonts::FaceRef font = fonts::find(fontFile_, system_);
+    const int skip = fonts::lineSkip(font, pixelSize(fontSize_));
+    lineHeight_ = skip >= 0 ? static_cast<float>(skip) : fontSize_ * 1.2f;
     size_t start = 0;
     while (true) {
         size_t nl = text_.find('\n', start);
         std::string para = text_.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         if (!para.empty() && para.back() == '\r') para.pop_back();
         if (dimensions_.width > 0 && !para.empty())
-            wrap(font, fontSize_, para, dimensions_.width, lines_);
+            wrap(font, pixelSize(fontSize_), fontSize_, para, dimensions_.width, lines_);
         else
             lines_.push_back(para);
         if (nl == std::string::npos) break;
@@ -213,7 +310,7 @@ void Label::layoutText() {
     if (text_.empty()) lines_.clear();
     float widest = 0.f;
     for (const auto& line : lines_) {
-        lineWidths_.push_back(measure(font, line, fontSize_));
+        lineWidths_.push_back(measure(font, pixelSize(fontSize_), line, fontSize_));
         widest = std::max(widest, lineWidths_.back());
     }
     textHeight_ = lines_.empty() ? 0.f : lineHeight_ * static_cast<float>(lines_.size());
@@ -265,18 +362,33 @@ void Label::rasterize() {
             blend(g, static_cast<int>(i) * cellW_ + (cellW_ - gw) / 2, (cellH_ - gh) / 2);
         }
     } else {
-        TTF_Font* font = fonts::get(fontFile_, system_, pixelSize(fontSize_));
+        fonts::FaceRef face = fonts::find(fontFile_, system_);
+        TTF_Font* font = fonts::at(face, pixelSize(fontSize_));
         if (!font) return;
         float top = 0.f;
         if (vAlign_ == TextVAlignment::CENTER) top = (cs.height - textHeight_) / 2.f;
         if (vAlign_ == TextVAlignment::BOTTOM) top = cs.height - textHeight_;
+        // Only what the raster can show is drawn: lines above or below it are skipped and a
+        // line running past its right edge is cut a little beyond it (glyphs may overhang).
+        const int glyphHeight = TTF_FontHeight(font);
+        const float overhang = 2.f * fontSize_ + 8.f;
+        std::string cropped;
         for (size_t i = 0; i < lines_.size(); ++i) {
             if (lines_[i].empty()) continue;
+            const int oy = static_cast<int>(std::lround(top + lineHeight_ * static_cast<float>(i)));
+            if (oy >= h || oy + glyphHeight <= 0) continue;
             float left = 0.f;
             if (hAlign_ == TextHAlignment::CENTER) left = (cs.width - lineWidths_[i]) / 2.f;
             if (hAlign_ == TextHAlignment::RIGHT) left = cs.width - lineWidths_[i];
-            blend(TTF_RenderUTF8_Blended(font, lines_[i].c_str(), white), static_cast<int>(std::lround(left)),
-                  static_cast<int>(std::lround(top + lineHeight_ * static_cast<float>(i))));
+            const int ox = static_cast<int>(std::lround(left));
+            if (ox >= w) continue;
+            const std::string* text = &lines_[i];
+            const float shown = static_cast<float>(w - ox) + overhang;
+            if (lineWidths_[i] > shown) {
+                cropped = prefixReaching(face, pixelSize(fontSize_), fontSize_, lines_[i], shown);
+                text = &cropped;
+            }
+            blend(TTF_RenderUTF8_Blended(font, text->c_str(), white), ox, oy);
         }
     }
     if (!raster_) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -48,11 +50,13 @@ Texture* Texture::createPlaceholder(const std::string& name, int w, int h) {
     Color4B fill = placeholderColor(name);
     uint32_t inner = packRGBA(fill.r, fill.g, fill.b, 255);
     uint32_t edge = packRGBA(fill.r / 3, fill.g / 3, fill.b / 3, 255);
-    t->pixels_.resize(static_cast<size_t>(t->width_) * static_cast<size_t>(t->height_));
-    for (int y = 0; y < t->height_; ++y)
-        for (int x = 0; x < t->width_; ++x) {
-            bool border = x < 2 || y < 2 || x >= t->width_ - 2 || y >= t->height_ - 2;
-            t->pixels_[static_cast<size_t>(y) * t->width_ + x] = border ? edge : inner;
+    // Filled row by row: a screen of missing pictures makes hundreds of these.
+    const size_t wide = static_cast<size_t>(t->width_);
+    t->pixels_.assign(wide * static_cast<size_t>(t->height_), edge);
+    if (t->width_ > 4)
+        for (int y = 2; y < t->height_ - 2; ++y) {
+            auto row = t->pixels_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * wide);
+            std::fill(row + 2, row + static_cast<std::ptrdiff_t>(wide) - 2, inner);
         }
     return adopt(t);
 }

@@ -37,11 +37,13 @@ const char* const kBold[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
 };
 
+// One open face per font file: sizes are set in place, so a label at a new size costs no
+// second copy of the file's tables (a CJK face is several MiB).
 class Cache {
 public:
     ~Cache() {
         for (auto& f : open_)
-            if (f.second) TTF_CloseFont(f.second);
+            if (f.second.font) TTF_CloseFont(f.second.font);
         if (inited_) TTF_Quit();
     }
 
@@ -57,41 +59,76 @@ public:
         return true;
     }
 
-    TTF_Font* open(const Face& face, int px) {
+    struct Open {
+        TTF_Font* font = nullptr;
+        int px = 0;  // the size the face is set to now
+    };
+
+    // The face of a font file, opened on first use; null when it cannot be opened.
+    Open* face(const Face& face) {
         if (face.path.empty() || !ensureInit()) return nullptr;
-        std::string key = face.path + "#" + std::to_string(face.index) + "@" + std::to_string(px);
+        std::string key = face.path + "#" + std::to_string(face.index);
         auto it = open_.find(key);
-        if (it != open_.end()) return it->second;
-        TTF_Font* f = TTF_OpenFontIndex(face.path.c_str(), px, face.index);
-        if (!f) logOnce(face.path, "cannot open font");
-        open_.emplace(key, f);
-        return f;
+        if (it == open_.end()) {
+            constexpr int kFirstSize = 12;
+            TTF_Font* f = TTF_OpenFontIndex(face.path.c_str(), kFirstSize, face.index);
+            it = open_.emplace(key, Open{f, kFirstSize}).first;
+        }
+        return it->second.font ? &it->second : nullptr;
+    }
+
+    TTF_Font* sized(Open* o, int px) {
+        if (!o) return nullptr;
+        if (o->px != px) {
+            if (TTF_SetFontSize(o->font, px) != 0) {
+                logOnce("size " + std::to_string(px), "cannot set a font size");
+                return nullptr;
+            }
+            o->px = px;
+        }
+        return o->font;
+    }
+
+    TTF_Font* open(const Face& f, int px) {
+        Open* o = face(f);
+        if (!o && !f.path.empty()) logOnce(f.path, "cannot open font");
+        return sized(o, px);
+    }
+
+    int lineSkip(Open* o, int px) {
+        if (!o) return -1;
+        auto key = std::make_pair(o, px);
+        auto it = skips_.find(key);
+        if (it != skips_.end()) return it->second;
+        TTF_Font* f = sized(o, px);
+        const int skip = f ? TTF_FontLineSkip(f) : -1;
+        skips_.emplace(key, skip);
+        return skip;
+    }
+
+    size_t openFaces() const {
+        size_t n = 0;
+        for (const auto& f : open_) n += f.second.font != nullptr;
+        return n;
     }
 
     Face resolve(const std::string& name, bool system) {
         std::string key = (system ? "sys:" : "ttf:") + name;
         auto it = names_.find(key);
         if (it != names_.end()) return it->second;
-        Face face;
+        Face f;
         if (!system && !name.empty()) {
-            face.path = FileUtils::instance().fullPathForFilename(name);
-            if (!face.path.empty() && !ensureInit()) face.path.clear();
-            if (!face.path.empty()) {
-                // A file that is there but unreadable falls back as well.
-                TTF_Font* probe = TTF_OpenFontIndex(face.path.c_str(), 12, 0);
-                if (probe)
-                    TTF_CloseFont(probe);
-                else
-                    face.path.clear();
-            }
+            f.path = FileUtils::instance().fullPathForFilename(name);
+            // A file that is there but unreadable falls back as well.
+            if (!f.path.empty() && !face(f)) f.path.clear();
         }
-        if (face.path.empty()) {
+        if (f.path.empty()) {
             bool bold = looksBold(name);
-            face.path = fallbackPath(bold);
+            f.path = fallbackPath(bold);
             if (!system) logOnce(name.empty() ? std::string("(no name)") : name, "font missing, using the fallback");
         }
-        names_.emplace(key, face);
-        return face;
+        names_.emplace(key, f);
+        return f;
     }
 
     static bool looksBold(const std::string& name) {
@@ -102,8 +139,9 @@ public:
 
 private:
     bool inited_ = false, failed_ = false;
-    std::map<std::string, TTF_Font*> open_;
+    std::map<std::string, Open> open_;  // nodes stay put: handed out as FaceRef
     std::map<std::string, Face> names_;
+    std::map<std::pair<Open*, int>, int> skips_;
 };
 
 Cache& cache() {
@@ -141,6 +179,23 @@ TTF_Font* get(const std::string& name, bool system, int pixelSize) {
 TTF_Font* fallback(int pixelSize, bool bold) {
     return cache().open(Face{fallbackPath(bold), 0}, clampSize(pixelSize));
 }
+
+FaceRef find(const std::string& name, bool system) {
+    Face face = cache().resolve(name, system);
+    Cache::Open* o = cache().face(face);
+    if (!o && !face.path.empty()) logOnce(face.path, "cannot open font");
+    return o;
+}
+
+TTF_Font* at(FaceRef face, int pixelSize) {
+    return cache().sized(static_cast<Cache::Open*>(face), clampSize(pixelSize));
+}
+
+int lineSkip(FaceRef face, int pixelSize) {
+    return cache().lineSkip(static_cast<Cache::Open*>(face), clampSize(pixelSize));
+}
+
+size_t openFaces() { return cache().openFaces(); }
 
 }  // namespace fonts
 }  // namespace engine

@@ -2,6 +2,7 @@
 // that covers Japanese.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 typedef struct _TTF_Font TTF_Font;
@@ -10,12 +11,24 @@ namespace engine {
 namespace fonts {
 
 // Null only when no font at all can be opened (logged once); callers then estimate sizes.
+// One face is kept per font file and set to the size asked for: use the result before
+// asking for another size.
 // `system` names (e.g. "Arial") go straight to the installed fallback.
 TTF_Font* get(const std::string& name, bool system, int pixelSize);
 // The installed fallback for labels and placeholder names.
 TTF_Font* fallback(int pixelSize, bool bold = false);
 // The file the fallback comes from ("" when none is installed).
 std::string fallbackPath(bool bold = false);
+// The face a label's font resolves to, without setting its size (null: no font at all).
+// Stable for the whole run, so it can key caches.
+using FaceRef = void*;
+FaceRef find(const std::string& name, bool system);
+// The face set to a size (null for a null face).
+TTF_Font* at(FaceRef face, int pixelSize);
+// The line skip at a size, remembered so layouts need not set the size (-1 for a null face).
+int lineSkip(FaceRef face, int pixelSize);
+// Faces open now (one per font file).
+size_t openFaces();
 
 }  // namespace fonts
 }  // namespace engine
