@@ -10,7 +10,8 @@
 #include <thread>
 
 #include "TouchScript.h"
-#include "core/AppDelegate.h"
+#include "engine/App.h"
+#include "engine/AppDriver.h"
 #include "engine/Audio.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
@@ -147,12 +148,10 @@ int main(int argc, char** argv) {
     engine::FileUtils::instance().addSearchPath(QV_ARTWORKS_DIR);
 #endif
 
+    // The same way the library-load hook makes it; it names its context before the window exists.
+    std::unique_ptr<engine::App> app(engine::createApplication());
     std::unique_ptr<engine::Renderer> renderer =
-        engine::createSdlRenderer(kFrameW, kFrameH, !opt.headless, "Quorvex4");
-    if (!renderer) {
-        engine::log("host: SDL cannot start; drawing nothing (null renderer)");
-        renderer = engine::createNullRenderer();
-    }
+        engine::driver::makeRenderer(kFrameW, kFrameH, !opt.headless, "Quorvex4");
     if (!opt.headless && !renderer->hasWindow()) {
         opt.headless = true;
         if (opt.frames < 0) opt.frames = kNoDisplayFrames;
@@ -168,22 +167,18 @@ int main(int argc, char** argv) {
     engine::Renderer* r = renderer.get();
     engine::Director& director = engine::Director::instance();
     director.setRenderer(std::move(renderer));
-    director.setFrameSize(engine::Size(kFrameW, kFrameH));
     director.setViewName("Quorvex4");
 
-    AppDelegate app;
     bool away = false;  // in the background: the save of going away has been made
-    r->setBackgroundHandler([&app, &director, &away](bool background) {
+    r->setBackgroundHandler([&away](bool background) {
         away = background;
         if (background) {
-            app.applicationDidEnterBackground();
-            director.stopAnimation();
+            engine::driver::enterBackground();
         } else {
-            director.startAnimation();
-            app.applicationWillEnterForeground();
+            engine::driver::enterForeground();
         }
     });
-    if (!app.applicationDidFinishLaunching()) {
+    if (!engine::driver::surfaceCreated(kFrameW, kFrameH)) {
         std::fprintf(stderr, "quorvex4: the game did not start\n");
         return 1;
     }
@@ -192,7 +187,7 @@ int main(int argc, char** argv) {
     if (opt.headless) {
         for (long f = 0; f < opt.frames && !g_endSignal; ++f) {
             script.deliver(f);
-            director.step(opt.dt);
+            engine::driver::frame(opt.dt);
         }
         if (!opt.screenshot.empty() && !writeScreenshot(*r, opt.screenshot)) rc = 1;
     } else {
@@ -207,7 +202,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             script.deliver(frame);
-            director.stepRealtime();
+            engine::driver::frameRealtime();
             ++frame;
             auto interval = std::chrono::duration_cast<clock::duration>(
                 std::chrono::duration<double>(director.getAnimationInterval()));
@@ -229,7 +224,7 @@ int main(int argc, char** argv) {
     // phone app goes to the background: the full save with the phone time and the forecast,
     // so the next start pays the time away. Minimised, that save was made when it went away.
     if (g_endSignal) engine::log("host: ending on signal %d", static_cast<int>(g_endSignal));
-    if (!away) app.applicationDidEnterBackground();
+    if (!away) app->applicationDidEnterBackground();
     engine::Settings::instance().flush();
 
     // Tear down while the renderer still exists, so textures let go of their handles.

@@ -12,13 +12,15 @@
 #include "scene/TitleScene.h"
 
 
-AppDelegate* AppDelegate::instance_ = nullptr;
+// The library-load hook and the desktop program make the application here.
+engine::App* engine::createApplication() { return new AppDelegate(); }
 
-AppDelegate::AppDelegate() { instance_ = this; }
+AppDelegate::AppDelegate() = default;
+AppDelegate::~AppDelegate() = default;
 
-AppDelegate::~AppDelegate() {
-    if (instance_ == this) instance_ = nullptr;
-}
+AppDelegate* AppDelegate::getInstance() { return dynamic_cast<AppDelegate*>(engine::App::getInstance()); }
+
+void AppDelegate::initGLContextAttrs() { engine::App::setGLContextAttrs({8, 8, 8, 8, 24, 8}); }
 
 bool AppDelegate::applicationDidFinishLaunching() {
     engine::Director& director = engine::Director::instance();

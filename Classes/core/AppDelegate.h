@@ -3,15 +3,19 @@
 
 #include <cstdint>
 
-class AppDelegate {
+#include "engine/App.h"
+
+class AppDelegate : public engine::App {
 public:
     AppDelegate();
-    virtual ~AppDelegate();
+    ~AppDelegate() override;
     // The engine starts the application once per process, when the view first exists.
-    virtual bool applicationDidFinishLaunching();
+    bool applicationDidFinishLaunching() override;
     // Going to the background and coming back.
-    virtual void applicationDidEnterBackground();
-    virtual void applicationWillEnterForeground();
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+    // Red, green, blue and alpha 8 bits, depth 24, stencil 8.
+    void initGLContextAttrs() override;
 
     // The design resolution of every screen.
     static constexpr float kDesignWidth = 640.f;
@@ -20,9 +24,8 @@ public:
     // Returns to the foreground counted so far (in memory, from 0 at each launch).
     int32_t getReturnCount() const { return returnCount_; }
     // The application object of the process (the last one constructed), or null.
-    static AppDelegate* getInstance() { return instance_; }
+    static AppDelegate* getInstance();
 
 private:
     int32_t returnCount_ = 0;
-    static AppDelegate* instance_;
 };

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
+#include "engine/App.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
@@ -314,6 +316,19 @@ private:
         int w = 0, h = 0;
     };
 
+    // The application's context attributes, for the OpenGL context an accelerated renderer makes
+    // (they must be set before the window exists).
+    static void requestContextAttrs() {
+        const GLContextAttrs a = App::getGLContextAttrs();
+        const std::pair<SDL_GLattr, int> wanted[] = {
+            {SDL_GL_RED_SIZE, a.red},     {SDL_GL_GREEN_SIZE, a.green}, {SDL_GL_BLUE_SIZE, a.blue},
+            {SDL_GL_ALPHA_SIZE, a.alpha}, {SDL_GL_DEPTH_SIZE, a.depth}, {SDL_GL_STENCIL_SIZE, a.stencil},
+        };
+        for (const auto& w : wanted)
+            if (w.second > 0 && SDL_GL_SetAttribute(w.first, w.second) != 0)
+                log("renderer: context attribute %d=%d refused: %s", int(w.first), w.second, SDL_GetError());
+    }
+
     bool openWindow(int w, int h, const std::string& title) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             log("renderer: no display (%s); drawing offscreen", SDL_GetError());
@@ -335,6 +350,7 @@ private:
             ww = std::max(1, static_cast<int>(w * k));
             wh = std::max(1, static_cast<int>(h * k));
         }
+        requestContextAttrs();
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
                                    SDL_WINDOW_RESIZABLE);
         if (!window_) {

@@ -496,9 +496,3 @@ void resetForTests() {
 
 }  // namespace jni
 }  // namespace engine
-
-// Java loading the library hands us its VM.
-extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
-    engine::jni::setJavaVM(vm);
-    return JNI_VERSION_1_6;
-}

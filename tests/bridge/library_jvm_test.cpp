@@ -1,0 +1,261 @@
+// The game as the native library of its Java app: a real Java program loads it with
+// System.load and drives it through the engine's entry points, with the recording stand-in
+// of the app's bridge class answering the game. The Java side runs in a child process: this
+// test process holds its own static copy of the game, and a second copy in one process would
+// share nothing with the first.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "GameEngine/DataManager.h"
+#include "dialogs/OpeningScene.h"
+#include "engine/Menu.h"
+#include "support/GameFixture.h"
+#include "support/SceneQuery.h"
+#include "support/TempDir.h"
+
+namespace {
+
+constexpr int kSurfaceW = 640, kSurfaceH = 960;
+const char* const kFrame = "0.0166667";
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
+
+struct JavaRun {
+    int status = -1;
+    std::vector<std::string> lines;
+    // Lines between "host: mark NAME" and the next mark.
+    std::map<std::string, std::vector<std::string>> phases;
+    std::vector<std::string> beforeFirstMark;
+
+    size_t count(const std::string& phase, const std::string& prefix) const {
+        auto it = phases.find(phase);
+        if (it == phases.end()) return 0;
+        return static_cast<size_t>(std::count_if(it->second.begin(), it->second.end(), [&](const std::string& l) {
+            return l.rfind(prefix, 0) == 0;
+        }));
+    }
+    // The lines of a phase that are neither the game asking the bridge nor missing pictures and sounds.
+    std::vector<std::string> notices(const std::string& phase) const {
+        std::vector<std::string> out;
+        auto it = phases.find(phase);
+        if (it == phases.end()) return out;
+        for (const std::string& l : it->second)
+            if (l.rfind("host: call ", 0) != 0) out.push_back(l);
+        return out;
+    }
+};
+
+// Runs the Java host with `commands` in a fresh data folder below `dir`.
+JavaRun runJavaHost(const TempDir& dir, const std::vector<std::string>& commands) {
+    std::string script;
+    for (const std::string& c : commands) script += c + "\n";
+    EXPECT_TRUE(dir.write("host.txt", script));
+    std::string sourceDir = QV_ARTWORKS_DIR;
+    sourceDir = sourceDir.substr(0, sourceDir.rfind('/'));
+    std::string env = "LANGUAGE=en LANG=en_US.UTF-8 LC_ALL= XDG_DATA_HOME=" + shellQuoted(dir.file("data"));
+#ifdef QV_ASAN_RUNTIME
+    // The library is built with AddressSanitizer; its runtime must come first in a plain java.
+    env += " LD_PRELOAD=" + shellQuoted(QV_ASAN_RUNTIME);
+#endif
+    // The app's assets folder is "artworks" below the working folder, as on the phone.
+    const std::string cmd = "cd " + shellQuoted(sourceDir) + " && env " + env + " timeout 240 " + shellQuoted(QV_JAVA) +
+                            " -Xrs -Xcheck:jni -XX:-UsePerfData -XX:+UseSerialGC -Xmx256m -cp " +
+                            shellQuoted(QV_TEST_CLASSES_DIR) + " engine.LibraryHost < " + shellQuoted(dir.file("host.txt")) +
+                            " > " + shellQuoted(dir.file("out.txt")) + " 2>&1";
+    JavaRun r;
+    r.status = std::system(cmd.c_str());
+    r.lines = readLines(dir.file("out.txt"));
+    std::string phase;
+    bool marked = false;
+    for (const std::string& l : r.lines) {
+        if (l.rfind("host: mark ", 0) == 0) {
+            phase = l.substr(11);
+            marked = true;
+            r.phases[phase];
+            continue;
+        }
+        if (!marked) {
+            r.beforeFirstMark.push_back(l);
+        } else {
+            r.phases[phase].push_back(l);
+        }
+    }
+    return r;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += "  " + l + "\n";
+    return s;
+}
+
+}  // namespace
+
+TEST(GameLibrary, ExportsOnlyTheJavaEntryPoints) {
+    const std::string cmd = std::string("nm -D --defined-only ") + shellQuoted(QV_GAME_LIBRARY) + " 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::set<std::string> symbols;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p)) {
+        std::string line(buf);
+        const size_t last = line.find_last_of(' ');
+        std::string name = line.substr(last + 1);
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+        if (!name.empty()) symbols.insert(name);
+    }
+    ASSERT_EQ(::pclose(p), 0) << "nm failed";
+    const std::set<std::string> expected = {
+        "JNI_OnLoad",
+        "Java_com_kestrovan_gameengine_Engine_nativeSurfaceCreated",
+        "Java_com_kestrovan_gameengine_Engine_nativeFrame",
+        "Java_com_kestrovan_gameengine_Engine_nativeTouchBegan",
+        "Java_com_kestrovan_gameengine_Engine_nativeTouchMoved",
+        "Java_com_kestrovan_gameengine_Engine_nativeTouchEnded",
+        "Java_com_kestrovan_gameengine_Engine_nativeTouchCancelled",
+        "Java_com_kestrovan_gameengine_Engine_nativeBackground",
+        "Java_com_kestrovan_gameengine_Engine_nativeForeground",
+    };
+    EXPECT_EQ(symbols, expected);
+}
+
+class GameLibraryJvm : public GameFixture {
+protected:
+    // Where a player taps the opening's skip button, in surface pixels (origin top-left):
+    // the centre of the button as this build lays it out on a surface of the same size.
+    void skipButtonPixels(float& x, float& y) {
+        Game::getInstance();
+        engine::Director& d = engine::Director::instance();
+        d.runWithScene(OpeningScene::scene());
+        d.step(0.f);
+        engine::MenuItem* skip = itemWithPicture(d.getRunningScene(), "UI/btn_skip.png");
+        ASSERT_NE(skip, nullptr);
+        const engine::Rect box = skip->rect();
+        x = box.getMidX();
+        y = static_cast<float>(kSurfaceH) - box.getMidY();
+        Game::destroyInstance();
+        d.reset();
+    }
+};
+
+TEST_F(GameLibraryJvm, AJavaHostLoadsTheLibraryAndDrivesTheGame) {
+    float sx = 0, sy = 0;
+    ASSERT_NO_FATAL_FAILURE(skipButtonPixels(sx, sy));
+    const std::string skip = std::to_string(sx) + " " + std::to_string(sy);
+    const std::string frames = std::string(" ") + kFrame;
+    // A player past the tutorial, whose going away plans reminders.
+    TempDir dir;
+    engine::FileUtils::instance().setWritablePath(dir.file("data/quorvex4"));
+    save(SavedGame::pastTutorial());
+    engine::Settings::closeInstance();
+    const JavaRun run = runJavaHost(dir, {
+        "load " + std::string(QV_GAME_LIBRARY),
+        "mark loaded",
+        "calls",
+        "mark wrong-order",  // the entry points before the surface exists
+        "frames 1" + frames,
+        "began 10 10",
+        "background",
+        "foreground",
+        "mark surface",
+        "surface 640 960",
+        "calls",
+        "mark splash",  // the skip button's place while the splash shows: nothing there yet
+        "frames 1" + frames,
+        "began " + skip,
+        "ended " + skip,
+        "frames 59" + frames,
+        "calls",
+        "mark second-surface",
+        "surface 640 960",
+        "mark opening",  // past the splash's three seconds: the story runs on by itself
+        "frames 150" + frames,
+        "calls",
+        "mark tap",
+        "began " + skip,
+        "ended " + skip,
+        "frames 10" + frames,
+        "calls",
+        "mark background",
+        "background",
+        "frames 10" + frames,
+        "calls",
+        "mark background-again",
+        "background",
+        "mark foreground",
+        "foreground",
+        "frames 10" + frames,
+        "calls",
+        "mark foreground-again",
+        "foreground",
+        "frames 5" + frames,
+        "calls",
+        "mark done",
+    });
+    const std::string all = joined(run.lines);
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "the Java host failed:\n" << all;
+    ASSERT_TRUE(run.phases.count("done") && !run.phases.at("done").empty()) << all;
+    EXPECT_EQ(run.phases.at("done").back(), "host: end") << all;
+    for (const std::string& l : run.lines) EXPECT_EQ(l.find("WARNING in native method"), std::string::npos) << l;
+
+    // Loading: the one line of the hook; nothing asked of the Java side, no frame.
+    EXPECT_EQ(run.beforeFirstMark, (std::vector<std::string>{"main: JNI_OnLoad"})) << all;
+    EXPECT_TRUE(run.phases.at("loaded").empty()) << all;
+
+    // Out of order: one line each, nothing else.
+    EXPECT_EQ(run.notices("wrong-order"),
+              (std::vector<std::string>{"engine: a frame before the surface exists; ignored",
+                                        "engine: a touch before the surface exists; ignored",
+                                        "engine: going to the background before the surface exists; ignored",
+                                        "engine: coming to the foreground before the surface exists; ignored"}))
+        << all;
+
+    // The surface starts the application registered at load: the start-up asks the Java side.
+    EXPECT_EQ(run.count("surface", "Now in phone mode, fixed width"), 1u) << all;
+    for (const char* call : {"host: call initGameShare", "host: call initGameCenter", "host: call showDialogAds"})
+        EXPECT_EQ(run.count("surface", call), 1u) << call << "\n" << all;
+
+    // The splash, then the opening story: no main screen yet, and a second surface changes nothing.
+    EXPECT_EQ(run.count("splash", "host: call getRank"), 0u) << all;
+    EXPECT_EQ(run.notices("second-surface"),
+              (std::vector<std::string>{"engine: the surface was created again (640x960); the game goes on as it was"}))
+        << all;
+    EXPECT_EQ(run.count("opening", "host: call getRank"), 0u) << all;
+
+    // The tap on the skip button lands: the main screen asks the Java side for the rank every frame.
+    EXPECT_GE(run.count("tap", "host: call getRank"), 5u) << all;
+
+    // The background saves in full (the reminders are planned anew) and stops the frames.
+    EXPECT_GE(run.count("background", "host: call cancelAllNotifications"), 1u) << all;
+    EXPECT_GE(run.count("background", "host: call scheduleNotification"), 1u) << all;
+    EXPECT_EQ(run.count("background", "host: call getRank"), 0u) << all;
+    EXPECT_EQ(run.notices("background-again"), (std::vector<std::string>{"engine: already in the background; ignored"}))
+        << all;
+
+    // The foreground resumes the main screen; a second one is only noted.
+    EXPECT_GE(run.count("foreground", "host: call getRank"), 5u) << all;
+    EXPECT_EQ(run.count("foreground-again", "engine: not in the background; ignored"), 1u) << all;
+    EXPECT_GE(run.count("foreground-again", "host: call getRank"), 3u) << all;
+
+    // What the next start reads: the story was skipped and the time of going away was stored.
+    engine::Settings::closeInstance();
+    DataManager* store = DataManager::getInstance();
+    EXPECT_TRUE(store->loadData("OPENING_PLAYED", false, true));
+    EXPECT_NE(store->loadData("LOCAL_TIME_BY_PHONE", std::string(""), true), "");
+}
