@@ -370,7 +370,24 @@ private:
             return false;
         }
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+        logContext();
         return true;
+    }
+
+    // What the window draws with; for an OpenGL renderer, the context it got.
+    void logContext() const {
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(r_, &info) != 0 || !info.name) return;
+        if (std::strncmp(info.name, "opengl", 6) != 0) {
+            log("renderer: %s", info.name);
+            return;
+        }
+        const SDL_GLattr attrs[] = {SDL_GL_RED_SIZE,   SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE,
+                                    SDL_GL_ALPHA_SIZE, SDL_GL_DEPTH_SIZE, SDL_GL_STENCIL_SIZE};
+        int v[6] = {0, 0, 0, 0, 0, 0};
+        for (int i = 0; i < 6; ++i) SDL_GL_GetAttribute(attrs[i], &v[i]);
+        log("renderer: %s context red %d green %d blue %d alpha %d depth %d stencil %d", info.name, v[0], v[1], v[2],
+            v[3], v[4], v[5]);
     }
 
     int outW() const {
