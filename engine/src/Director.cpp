@@ -12,6 +12,7 @@
 #include "engine/Ref.h"
 #include "engine/WebView.h"
 #include "engine/Renderer.h"
+#include "engine/Sprite.h"
 #include "engine/Time.h"
 #include "engine/Touch.h"
 #include "render/Png.h"
@@ -22,6 +23,8 @@ struct Director::Impl {
     std::unique_ptr<Renderer> renderer;
     RefPtr<Scene> running;
     bool changePending = false;
+    // A scene left the stack this frame: the pictures only it showed go at the frame's end.
+    bool sceneDropped = false;
 
     // Replace with a fade: the old scene stays until the midpoint.
     bool fadeRequested = false;
@@ -212,7 +215,10 @@ void switchRunning(Director::Impl& im, const std::vector<Scene*>& stack, Scene* 
     if (old) {
         old->onExit();
         // A covered scene keeps its actions frozen; a popped or replaced one loses them.
-        if (std::find(stack.begin(), stack.end(), old.get()) == stack.end()) old->cleanup();
+        if (std::find(stack.begin(), stack.end(), old.get()) == stack.end()) {
+            old->cleanup();
+            im.sceneDropped = true;
+        }
     }
     im.running = target;
     if (target) target->onEnter();
@@ -313,6 +319,10 @@ void Director::step(float dt) {
     }
 
     AutoreleasePool::instance().drain();
+    if (im.sceneDropped) {
+        im.sceneDropped = false;
+        TextureCache::instance().removeUnusedTextures();
+    }
 }
 
 void Director::stepRealtime() {

@@ -1,6 +1,12 @@
 // TTF, system-font and char-map labels.
+#include <SDL2/SDL.h>
+#include <malloc.h>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "engine/Label.h"
 #include "render_support.h"
@@ -189,5 +195,93 @@ TEST(RenderLabel, BadSizesAndPositionsAreSafe) {
     }
     EXPECT_EQ(r->drawCalls(), 0u);
     EXPECT_EQ(logs.count("not drawing a label"), 1u);
+    AutoreleasePool::instance().drain();
+}
+
+namespace {
+
+// SDL's allocations (glyph surfaces and their conversions) counted while a probe lives:
+// the peak of bytes allocated and not yet freed since it started.
+class SdlAllocationPeak {
+public:
+    SdlAllocationPeak() {
+        SDL_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
+        self_ = this;
+        SDL_SetMemoryFunctions(&countMalloc, &countCalloc, &countRealloc, &countFree);
+    }
+    ~SdlAllocationPeak() {
+        SDL_SetMemoryFunctions(malloc_, calloc_, realloc_, free_);
+        self_ = nullptr;
+    }
+    long long peak() const { return peak_; }
+
+private:
+    static void grew(void* p) {
+        if (!p) return;
+        self_->live_ += static_cast<long long>(malloc_usable_size(p));
+        self_->peak_ = std::max(self_->peak_, self_->live_);
+    }
+    static void shrank(void* p) {
+        if (p) self_->live_ -= static_cast<long long>(malloc_usable_size(p));
+    }
+    static void* countMalloc(size_t n) {
+        void* p = self_->malloc_(n);
+        grew(p);
+        return p;
+    }
+    static void* countCalloc(size_t n, size_t size) {
+        void* p = self_->calloc_(n, size);
+        grew(p);
+        return p;
+    }
+    static void* countRealloc(void* old, size_t n) {
+        shrank(old);
+        void* p = self_->realloc_(old, n);
+        grew(p ? p : (n ? old : nullptr));
+        return p;
+    }
+    static void countFree(void* p) {
+        shrank(p);
+        self_->free_(p);
+    }
+
+    static SdlAllocationPeak* self_;
+    SDL_malloc_func malloc_ = nullptr;
+    SDL_calloc_func calloc_ = nullptr;
+    SDL_realloc_func realloc_ = nullptr;
+    SDL_free_func free_ = nullptr;
+    long long live_ = 0, peak_ = 0;
+};
+SdlAllocationPeak* SdlAllocationPeak::self_ = nullptr;
+
+}  // namespace
+
+// A text far longer than the label can show costs what the label shows, not the whole text
+// drawn and then cropped; what shows is the text's beginning, as before.
+TEST(RenderLabel, AVeryLongLineCostsOnlyWhatTheLabelShows) {
+    Director::instance().reset();
+    auto r = createSdlRenderer(200, 100, false, "long");
+    ASSERT_NE(r, nullptr);
+    r->setDesignSize(Size(200, 100), Size(200, 100));
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += i % 2 ? "\xE2\x96\x88" : "i";
+    RefPtr<Label> l(Label::createWithTTF(text, "", 24));
+    ASSERT_GT(l->getContentSize().width, 100000.f);
+    long long peak = 0;
+    {
+        SdlAllocationPeak probe;
+        r->beginFrame(Color4B::BLACK);
+        l->draw(*r, Affine::IDENTITY);
+        r->endFrame();
+        peak = probe.peak();
+    }
+    // The widest raster a label keeps is 4096 pixels; a few of those lines are plenty.
+    EXPECT_LT(peak, 8ll << 20) << "bytes";
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(r->readPixels(w, h, px));
+    int lit = 0;
+    for (int x = 0; x < w; ++x) lit += at(px, w, h, x, static_cast<int>(l->getContentSize().height / 2)).r > 128;
+    EXPECT_GT(lit, w / 3) << "the line's start is drawn across the frame";
     AutoreleasePool::instance().drain();
 }

@@ -66,6 +66,38 @@ TEST(RenderSprite, PictureSwapResizesAndCacheDropsOnlyUnused) {
     cache.removeAll();
 }
 
+// Pictures only a screen that is gone showed do not stay in memory; pictures the new screen
+// shows, and those of a screen merely covered, stay loaded.
+TEST(RenderSprite, AScreenChangeDropsThePicturesOnlyTheOldScreenShowed) {
+    TempDir dir;
+    writePicture(dir, "screen_old.png", 4, 4, [](int, int) { return rgb(255, 0, 0); });
+    writePicture(dir, "screen_both.png", 4, 4, [](int, int) { return rgb(0, 255, 0); });
+    writePicture(dir, "screen_new.png", 4, 4, [](int, int) { return rgb(0, 0, 255); });
+    auto& d = Director::instance();
+    auto& cache = TextureCache::instance();
+    d.reset();
+    cache.removeAll();
+    Scene* first = runScene(Sprite::create("screen_old.png"));
+    first->addChild(Sprite::create("screen_both.png"));
+    d.step(1.f / 60);
+    Texture* both = cache.addImage("screen_both.png");
+    ASSERT_EQ(cache.size(), 2u);
+
+    Scene* second = Scene::create();
+    second->addChild(Sprite::create("screen_both.png"));
+    second->addChild(Sprite::create("screen_new.png"));
+    d.replaceScene(second);
+    d.step(1.f / 60);
+    EXPECT_EQ(cache.size(), 2u) << "the old screen's own picture is dropped";
+    EXPECT_EQ(cache.addImage("screen_both.png"), both);
+
+    d.pushScene(Scene::create());
+    d.step(1.f / 60);
+    EXPECT_EQ(cache.size(), 2u) << "a covered screen keeps its pictures";
+    d.reset();
+    cache.removeAll();
+}
+
 TEST_F(RenderOffscreen, CaptureShowsPlaceholderAndLayerColours) {
     LayerColor* bg = LayerColor::create(Color4B(200, 30, 40, 255));
     const std::string name = "Boss/capture_probe.png";
