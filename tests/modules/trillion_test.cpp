@@ -303,6 +303,21 @@ TEST_F(TrillionTest, OfflineSecondsAreCappedAndSlowedAfterTheFirstPeriod) {
     }
 }
 
+TEST_F(TrillionTest, SaveTimesPast2038AndThoseOfTheIntFormReadBack) {
+    auto t = start();
+    // Written by the int form of earlier versions: the same enciphered decimal text.
+    store()->saveData("TRILLION_KEY_LOCAL_TIME", static_cast<int>(kNow - 3600), true);
+    EXPECT_EQ(t->loadLocalTime(), 3600);
+    EXPECT_EQ(t->localTime, kNow - 3600);
+
+    const int64_t later = 2208988800;  // 2040-01-01
+    now = later;
+    t->saveLocalTime();
+    now = later + 6 * 3600;
+    EXPECT_EQ(t->loadLocalTime(), 3 * 3600);
+    EXPECT_EQ(t->localTime, later);
+}
+
 TEST_F(TrillionTest, OfflineWithoutFirstPeriodOrRatio) {
     std::string noFirst = table();
     noFirst.replace(noFirst.find("<SleepFirstHour>2"), 17, "<SleepFirstHour>0");
