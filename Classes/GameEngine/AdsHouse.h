@@ -9,9 +9,6 @@ namespace houseads {
 // address that names no ".png".
 std::string pictureUrl(const std::string& address);
 
-// True when the file at fullPath decodes as a picture with a non-zero size.
-bool isDecodablePicture(const std::string& fullPath);
-
 // The saved picture's full path in the writable folder.
 std::string picturePath();
 

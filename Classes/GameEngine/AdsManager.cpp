@@ -30,6 +30,10 @@ bool hasVideo(const std::string& location) { return location.find("Video") != st
 
 int clampPercent(long long v) { return v < 0 ? 0 : (v > 100 ? 100 : static_cast<int>(v)); }
 
+// The most a reply may hold: a house-ad picture, and the small JSON texts of the ad server.
+constexpr size_t kMaxPictureBytes = 4u * 1024u * 1024u;
+constexpr size_t kMaxJsonReplyBytes = 64u * 1024u;
+
 // Whether `minutes` have passed since `last` (seconds since 1970). A stored time in the future
 // (the clock set back) is not due; a damaged one cannot overflow the difference.
 bool intervalPassed(int64_t now, int64_t last, int minutes) {
@@ -328,6 +332,7 @@ void AdsManager::setVideoRatio(const std::string& url) {
     request.method = engine::HttpRequest::Method::GET;
     request.url = url;
     request.tag = "VideoRatio";
+    request.maxBodyBytes = kMaxJsonReplyBytes;
     request.callback = [](const engine::HttpResponse& response) {
         // The manager outlives every request in the game; tests may have replaced it.
         if (instance_) instance_->onVideoRatioHttpRequestCompleted(response);
@@ -497,16 +502,18 @@ void AdsManager::showHouseAds(bool on) { houseAdsOn_ = on; }
 
 void AdsManager::update(float dt, engine::Node* layer) { processHouseAds(dt, layer); }
 
-void AdsManager::loadHouseAds() {
+bool AdsManager::loadHouseAds() {
     const std::string path = houseads::picturePath();
     if (!engine::FileUtils::instance().isFileExist(path)) {
         engine::log("AdsManager: House ads image not exist, %s", path.c_str());
-        return;
+        return false;
     }
+    // The engine sizes a picture from the writable folder before decoding it, and refuses one
+    // that is not a PNG or too large.
     engine::Texture* texture = engine::Texture::createFromFile(path);
     if (texture->isPlaceholder() || texture->getPixelsWide() <= 0 || texture->getContentSize().height <= 0) {
         engine::log("AdsManager: House ads image is not a picture, %s", path.c_str());
-        return;
+        return false;
     }
     if (!houseAdsMenu) {
         houseAdsMenu = engine::Menu::create();
@@ -544,6 +551,7 @@ void AdsManager::loadHouseAds() {
     houseAdsMenu->addChild(close, 10);
     houseAdsItem = picture;
     engine::log("AdsManager: loading house ads %s", path.c_str());
+    return true;
 }
 
 bool AdsManager::isHouseAdsShowing() const {
@@ -618,6 +626,7 @@ void AdsManager::setHouseAds(const std::string& imageAddress, const std::string&
         engine::HttpRequest request;
         request.url = houseads::pictureUrl(imageAddress);
         request.tag = "HOUSEADS";
+        request.maxBodyBytes = kMaxPictureBytes;
         request.callback = [](const engine::HttpResponse& r) {
             if (AdsManager* m = AdsManager::peekInstance()) m->onHouseAdsHttpRequestCompleted(&r);
         };
@@ -647,14 +656,22 @@ void AdsManager::onHouseAdsHttpRequestCompleted(const engine::HttpResponse* resp
                     response->errorText.c_str());
         return;
     }
+    // Judged by its header before anything is stored or decoded: a small reply may declare a
+    // picture that would take gigabytes once decoded.
+    const std::string refusal = engine::Texture::outsidePictureRefusal(
+        reinterpret_cast<const unsigned char*>(response->body.data()), response->body.size());
+    if (!refusal.empty()) {
+        engine::log("AdsManager: House ads image refused, nothing saved: %s", refusal.c_str());
+        return;
+    }
     const std::string path = houseads::picturePath();
     std::vector<unsigned char> bytes(response->body.begin(), response->body.end());
     if (!engine::FileUtils::instance().writeDataToFile(bytes, path)) {
         engine::log("AdsManager: House ads image could not be saved, %s", path.c_str());
         return;
     }
-    // A reply that is not a picture would give a zero-sized item: drop it.
-    if (!houseads::isDecodablePicture(path)) {
+    // Decoded once, into the menu; a file that does not decode is dropped.
+    if (!loadHouseAds()) {
         std::remove(path.c_str());
         engine::log("AdsManager: House ads image is not a picture, dropped.");
         return;
@@ -662,7 +679,6 @@ void AdsManager::onHouseAdsHttpRequestCompleted(const engine::HttpResponse* resp
     engine::Settings::instance().setBool("HOUSE_ADS_DOWNLOAD_FLAG", true);
     engine::Settings::instance().flush();
     houseAdsDownloading = false;
-    loadHouseAds();
     engine::log("AdsManager: Save house ads image success.");
 }
 

@@ -98,7 +98,8 @@ public:
     bool loadedHouseAds(const std::string& imageAddress, const std::string& link);
     void onHouseAdsHttpRequestCompleted(const engine::HttpResponse* response);
     bool isHouseAdsDownloading() const { return houseAdsDownloading; }
-    void loadHouseAds();
+    // Builds the house-ad menu from the saved picture; false when there is none to show.
+    bool loadHouseAds();
     void processHouseAds(float dt, engine::Node* layer);
     void houseAdsClicked();
     void houseAdsCloseClicked();

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr const char* kDeviceIdKey = "device_id";
+// The reply is a small JSON text; a longer one is not read (nor parsed, nor logged).
+constexpr size_t kMaxReplyBytes = 64u * 1024u;
 
 // Percent-encoding of a form value: only unreserved characters stay as they are.
 std::string formEscape(const std::string& value) {
@@ -91,6 +93,7 @@ void VORNE::logIn() {
     engine::HttpRequest request;
     request.method = engine::HttpRequest::Method::POST;
     request.tag = "VORNE";
+    request.maxBodyBytes = kMaxReplyBytes;
     request.url = address + "/vorne/post/post_android.php";
     const std::string credentials =
         config.get(config::kAdServerUser) + ":" + config.get(config::kAdServerPassword);

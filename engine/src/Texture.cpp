@@ -3,9 +3,11 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "engine/FileUtils.h"
 #include "engine/Renderer.h"
 #include "engine/Sprite.h"
 #include "render/Draw.h"
+#include "render/Png.h"
 
 namespace engine {
 namespace {
@@ -15,7 +17,19 @@ Texture* adopt(Texture* t) {
     return t;
 }
 
+// The game's own pictures are found through a search path; any other file came from outside.
+bool isGameFile(const std::string& path) {
+    if (path.rfind("../", 0) == 0 || path.find("/../") != std::string::npos) return false;
+    for (const std::string& dir : FileUtils::instance().getSearchPaths())
+        if (!dir.empty() && path.compare(0, dir.size(), dir) == 0) return true;
+    return false;
+}
+
 }  // namespace
+
+std::string Texture::outsidePictureRefusal(const unsigned char* data, size_t size) {
+    return outsideRefusal(pngSizeOf(data, size));
+}
 
 Texture::~Texture() {
     if (releaseHandle && rendererHandle) releaseHandle(rendererHandle);
@@ -62,7 +76,24 @@ Texture* Texture::createPlaceholder(const std::string& name, int w, int h) {
 }
 
 Texture* Texture::createFromFile(const std::string& fullPath) {
-    SDL_Surface* loaded = fullPath.empty() ? nullptr : IMG_Load(fullPath.c_str());
+    SDL_Surface* loaded = nullptr;
+    if (!fullPath.empty() && !isGameFile(fullPath)) {
+        // Sized from its header before any decoding: a small file may declare a huge picture.
+        const PictureSize declared = pngSizeOfFile(fullPath);
+        const std::string why = outsideRefusal(declared);
+        if (!why.empty()) {
+            logOnce(fullPath + " (" + why + ")", "picture refused");
+            return createPlaceholder(fullPath);
+        }
+        SDL_RWops* file = SDL_RWFromFile(fullPath.c_str(), "rb");
+        loaded = file ? IMG_LoadTyped_RW(file, 1, "PNG") : nullptr;
+        if (loaded && (loaded->w != declared.width || loaded->h != declared.height)) {
+            SDL_FreeSurface(loaded);
+            loaded = nullptr;
+        }
+    } else if (!fullPath.empty()) {
+        loaded = IMG_Load(fullPath.c_str());
+    }
     if (!loaded) {
         logOnce(fullPath.empty() ? std::string("(empty path)") : fullPath, "cannot load picture");
         return createPlaceholder(fullPath);

@@ -27,6 +27,9 @@ struct HttpRequest {
     std::string tag;
     long connectTimeoutSeconds = 10;
     long totalTimeoutSeconds = 30;
+    // A longer body ends the transfer as failed, holding no more than this in memory;
+    // 0 (and anything above it) means the client's own bound of 32 MB.
+    size_t maxBodyBytes = 0;
     std::function<void(const HttpResponse&)> callback;  // main thread
 };
 

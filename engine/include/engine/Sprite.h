@@ -1,6 +1,8 @@
 // Textures, the texture cache and sprites.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +22,14 @@ public:
     static Texture* createBlank(int w, int h);  // transparent, e.g. render targets
     // Side of a placeholder when the picture's size is unknown.
     static constexpr int kPlaceholderSize = 64;
+    // A picture from outside the game's own files (anything not found through a search path:
+    // downloads, the writable folder) is decoded only when its header names a PNG within these
+    // bounds, twice a 640 x 960 screen each way; otherwise it is a placeholder, logged once.
+    static constexpr int kMaxOutsideSide = 2048;
+    static constexpr int64_t kMaxOutsidePixels = 1280 * 1920;
+    // Empty when bytes from outside would be taken as a picture, else why not. Reads only the
+    // header: nothing is decoded.
+    static std::string outsidePictureRefusal(const unsigned char* data, size_t size);
     bool init() { return true; }
     int getPixelsWide() const { return width_; }
     int getPixelsHigh() const { return height_; }

@@ -3,9 +3,49 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "engine/Log.h"
+#include "engine/Sprite.h"
 
 namespace engine {
+
+PictureSize pngSizeOf(const unsigned char* data, size_t size) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    PictureSize out;
+    // Signature, then the header chunk first of all: length 13, "IHDR", width, height.
+    if (!data || size < 24 || std::memcmp(data, kSignature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return out;
+    auto word = [data](size_t at) {
+        return (uint32_t(data[at]) << 24) | (uint32_t(data[at + 1]) << 16) | (uint32_t(data[at + 2]) << 8) |
+               uint32_t(data[at + 3]);
+    };
+    const uint32_t w = word(16), h = word(20);
+    // The format allows at most 2^31 - 1 each way; anything else is no PNG.
+    if (w == 0 || h == 0 || w > 0x7fffffffu || h > 0x7fffffffu) return out;
+    out.width = static_cast<int>(w);
+    out.height = static_cast<int>(h);
+    return out;
+}
+
+PictureSize pngSizeOfFile(const std::string& path) {
+    unsigned char head[24];
+    FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (!f) return PictureSize();
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return pngSizeOf(head, n);
+}
+
+std::string outsideRefusal(const PictureSize& declared) {
+    if (declared.width <= 0 || declared.height <= 0) return "not a PNG picture";
+    if (declared.width > Texture::kMaxOutsideSide || declared.height > Texture::kMaxOutsideSide ||
+        int64_t(declared.width) * declared.height > Texture::kMaxOutsidePixels)
+        return "a picture of " + std::to_string(declared.width) + " x " + std::to_string(declared.height) +
+               " pixels is beyond what a screen of this game shows";
+    return std::string();
+}
 
 bool writePng(const std::string& path, int w, int h, const std::vector<uint32_t>& rgba) {
     if (w <= 0 || h <= 0 || rgba.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) {
@@ -29,7 +69,9 @@ bool writePng(const std::string& path, int w, int h, const std::vector<uint32_t>
 }
 
 bool readPng(const std::string& path, int& w, int& h, std::vector<uint32_t>& rgba) {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!outsideRefusal(pngSizeOfFile(path)).empty()) return false;
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    SDL_Surface* loaded = file ? IMG_LoadTyped_RW(file, 1, "PNG") : nullptr;
     if (!loaded) return false;
     SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA8888, 0);
     SDL_FreeSurface(loaded);

@@ -1,4 +1,5 @@
-// Writing RGBA8 pixel buffers as PNG files (captures, screenshots).
+// Writing RGBA8 pixel buffers as PNG files (captures, screenshots), reading them back, and the
+// size check that every picture from outside the game's own files passes before decoding.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,20 @@ namespace engine {
 // False (and one log line) when the size is bad or the file cannot be written.
 bool writePng(const std::string& path, int w, int h, const std::vector<uint32_t>& rgba);
 
-// Reads a PNG back into the same layout (tests, tools). False when unreadable.
+// Reads a PNG back into the same layout (tests, tools). False when unreadable or when it is
+// not a PNG within the outside-picture bound below.
 bool readPng(const std::string& path, int& w, int& h, std::vector<uint32_t>& rgba);
+
+// The size a PNG declares in its header, read without decoding. 0 x 0 when the bytes do not
+// start like a PNG.
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+PictureSize pngSizeOf(const unsigned char* data, size_t size);
+PictureSize pngSizeOfFile(const std::string& path);
+
+// Empty when a picture from outside may be decoded; else why not, for the log.
+std::string outsideRefusal(const PictureSize& declared);
 
 }  // namespace engine

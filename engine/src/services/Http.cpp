@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
@@ -35,6 +36,10 @@ bool isWebUrl(const std::string& url) {
 
 struct Transfer {
     HttpRequest request;
+    size_t bodyLimit() const {
+        return request.maxBodyBytes > 0 && request.maxBodyBytes < kMaxBodyBytes ? request.maxBodyBytes
+                                                                                 : kMaxBodyBytes;
+    }
     HttpResponse response;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
@@ -45,11 +50,15 @@ struct Transfer {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
-    if (t->response.body.size() + n > kMaxBodyBytes) {
+    std::vector<char>& body = t->response.body;
+    const size_t limit = t->bodyLimit();
+    if (body.size() + n > limit) {
         t->tooLarge = true;
         return 0;  // aborts the transfer
     }
-    t->response.body.insert(t->response.body.end(), data, data + n);
+    // Grown by doubling, but never past the bound: a body at the bound holds no more.
+    if (body.capacity() < body.size() + n) body.reserve(std::min(limit, std::max(2 * body.capacity(), body.size() + n)));
+    body.insert(body.end(), data, data + n);
     return n;
 }
 
@@ -123,7 +132,7 @@ struct HttpClient::Impl {
         curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
         resp.statusCode = status;
         if (t->tooLarge) {
-            resp.errorText = "reply larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+            resp.errorText = "reply larger than " + std::to_string(t->bodyLimit()) + " bytes";
         } else if (code != CURLE_OK) {
             resp.errorText = t->error[0] ? t->error : curl_easy_strerror(code);
         } else if (status < 200 || status > 299) {
