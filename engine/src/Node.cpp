@@ -50,10 +50,23 @@ Node::~Node() {
     }
     touchListeners_.clear();
     for (Node* c : children_) {
+        if (!c) continue;
         c->parent_ = nullptr;
         c->release();
     }
     children_.clear();
+}
+
+void Node::closeChildHoles() const {
+    size_t k = 0;
+    for (size_t i = 0; i < children_.size(); ++i) {
+        Node* c = children_[i];
+        if (!c) continue;
+        c->slot_ = k;
+        children_[k++] = c;
+    }
+    children_.resize(k);
+    childHoles_ = 0;
 }
 
 // --- hierarchy -------------------------------------------------------------------
@@ -94,7 +107,9 @@ void Node::addChild(Node* child, int localZOrder, int tag) {
     child->localZOrder_ = localZOrder;
     child->tag_ = tag;
     child->orderOfArrival_ = ++g_arrival;
-    if (!children_.empty() && !zLess(children_.back(), child)) childrenDirty_ = true;
+    // With holes the last entry may be one; the sort before the next draw closes them.
+    if (childHoles_ != 0 || (!children_.empty() && !zLess(children_.back(), child))) childrenDirty_ = true;
+    child->slot_ = children_.size();
     children_.push_back(child);
     child->updateDisplayedOpacity(cascadeOpacity_ ? displayedOpacity_ : 255);
     child->updateDisplayedColor(cascadeColor_ ? displayedColor_ : Color3B::WHITE);
@@ -106,11 +121,19 @@ void Node::removeChild(Node* child, bool cleanup) {
     child->retain();  // kept alive through its own exit handlers
     if (child->running_) child->onExit();
     if (cleanup) child->cleanup();
-    auto it = std::find(children_.begin(), children_.end(), child);
-    if (it != children_.end() && child->parent_ == this) {
-        children_.erase(it);
-        child->parent_ = nullptr;
-        child->release();  // the parent's reference
+    if (child->parent_ == this) {
+        size_t at = child->slot_;
+        if (at >= children_.size() || children_[at] != child) {
+            // Only if a slot went stale; the list is still the truth.
+            auto it = std::find(children_.begin(), children_.end(), child);
+            at = static_cast<size_t>(it - children_.begin());
+        }
+        if (at < children_.size()) {
+            children_[at] = nullptr;
+            ++childHoles_;
+            child->parent_ = nullptr;
+            child->release();  // the parent's reference
+        }
     }
     child->release();
 }
@@ -122,6 +145,7 @@ void Node::removeChildByTag(int tag, bool cleanup) {
 void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    compactChildren();
     std::vector<Node*> gone;
     gone.swap(children_);
     childrenDirty_ = false;
@@ -140,6 +164,7 @@ void Node::removeFromParentAndCleanup(bool cleanup) {
 }
 
 Node* Node::getChildByTag(int tag) const {
+    compactChildren();
     for (Node* c : children_) {
         if (c->tag_ == tag) return c;
     }
@@ -147,6 +172,7 @@ Node* Node::getChildByTag(int tag) const {
 }
 
 Node* Node::getChildByName(const std::string& name) const {
+    compactChildren();
     for (Node* c : children_) {
         if (c->name_ == name) return c;
     }
@@ -165,6 +191,7 @@ void Node::setLocalZOrder(int z) {
 }
 
 void Node::sortAllChildren() {
+    compactChildren();
     if (!childrenDirty_) return;
     childrenDirty_ = false;
     const size_t n = children_.size();
@@ -204,7 +231,10 @@ void Node::sortAllChildren() {
         budget -= moved;
     }
     if (i < n) std::sort(k, k + n);
-    for (size_t j = 0; j < n; ++j) children_[j] = k[j].node;
+    for (size_t j = 0; j < n; ++j) {
+        children_[j] = k[j].node;
+        k[j].node->slot_ = j;
+    }
 }
 
 // --- geometry ----------------------------------------------------------------------
@@ -295,6 +325,7 @@ void Node::setCascadeColorEnabled(bool on) {
 void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
     displayedOpacity_ = mul8(opacity_, parentOpacity);
     const uint8_t down = cascadeOpacity_ ? displayedOpacity_ : 255;
+    compactChildren();
     for (Node* c : children_) c->updateDisplayedOpacity(down);
 }
 
@@ -302,6 +333,7 @@ void Node::updateDisplayedColor(const Color3B& parentColor) {
     displayedColor_ = Color3B(mul8(color_.r, parentColor.r), mul8(color_.g, parentColor.g),
                               mul8(color_.b, parentColor.b));
     const Color3B down = cascadeColor_ ? displayedColor_ : Color3B::WHITE;
+    compactChildren();
     for (Node* c : children_) c->updateDisplayedColor(down);
 }
 
@@ -418,6 +450,7 @@ void Node::unscheduleAllCallbacks() {
 
 void Node::onEnter() {
     running_ = true;
+    compactChildren();
     if (children_.empty()) return;
     // A copy: an entering child may add or remove its siblings.
     std::vector<Node*> kids(children_);
@@ -430,6 +463,7 @@ void Node::onEnter() {
 
 void Node::onExit() {
     running_ = false;
+    compactChildren();
     if (children_.empty()) return;
     std::vector<Node*> kids(children_);
     for (Node* c : kids) c->retain();
@@ -442,7 +476,9 @@ void Node::onExit() {
 void Node::cleanup() {
     stopAllActions();
     unscheduleAllCallbacks();
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->cleanup();
+    compactChildren();
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (Node* c = children_[i]) c->cleanup();
 }
 
 Scene* Node::getScene() const {
@@ -474,6 +510,7 @@ void Node::removeTouchListener(TouchListener* listener) {
 void Node::visit(Renderer& renderer, const Affine& parentTransform, uint8_t parentOpacity,
                  const Color3B& parentColor) {
     if (!visible_) return;
+    compactChildren();
     const Affine t = parentTransform * getNodeToParentTransform();
     displayedOpacity_ = mul8(opacity_, parentOpacity);
     displayedColor_ = Color3B(mul8(color_.r, parentColor.r), mul8(color_.g, parentColor.g),

@@ -1,10 +1,12 @@
 // Draw order, geometry and colour of the scene graph.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/Node.h"
 #include "support/EngineFixture.h"
@@ -92,6 +94,62 @@ TEST_F(NodesTest, ManyChildrenReorderedEveryFrameStaySortedByZThenArrival) {
             ASSERT_TRUE(za < zb || (za == zb && order[k - 1] < order[k])) << "march " << frame << " at " << k;
         }
     }
+}
+
+// Thousands of units leaving in one frame from their own callbacks: the rest keep their
+// z and arrival order, a node removed with clean-up loses its actions, one removed without
+// keeps them frozen until it is added again, and a node removed and re-added in the same
+// frame draws as the newest arrival.
+TEST_F(NodesTest, ManyRemovalsInOneFrameKeepOrderAndCleanUp) {
+    auto* scene = runScene();
+    constexpr int kCount = 3000;
+    std::vector<Marker*> m;
+    std::vector<RefPtr<Marker>> kept;
+    for (int i = 0; i < kCount; ++i) {
+        m.push_back(Marker::create(i));
+        scene->addChild(m.back(), i % 5);
+    }
+    for (int i = 0; i < kCount; ++i) {
+        Marker* self = m[static_cast<size_t>(i)];
+        if (i % 3 == 0) {
+            self->runAction(CallFunc::create([self] { self->removeFromParent(); }));
+        } else if (i % 3 == 1 && i % 7 == 0) {
+            // Takes its next sibling out without clean-up; that one keeps a long delay.
+            Marker* next = m[static_cast<size_t>(i + 1)];
+            kept.emplace_back(next);
+            next->runAction(DelayTime::create(100.f));
+            self->runAction(CallFunc::create([self, next] { self->getParent()->removeChild(next, false); }));
+        }
+        if (i % 3 == 0) self->runAction(DelayTime::create(100.f));
+    }
+    stepFrames(1);  // actions added this frame start in the next one
+    const auto order = drawOrder();
+    std::vector<int> expected;
+    for (int z = 0; z < 5; ++z)
+        for (int i = z; i < kCount; i += 5) {
+            const bool selfRemoved = i % 3 == 0;
+            const bool takenOut = i > 0 && (i - 1) % 3 == 1 && (i - 1) % 7 == 0;
+            if (!selfRemoved && !takenOut) expected.push_back(i);
+        }
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(scene->getChildrenCount(), expected.size());
+    EXPECT_EQ(m[0]->getNumberOfRunningActions(), 0u) << "removed with clean-up";
+    ASSERT_FALSE(kept.empty());
+    Marker* back = kept.front().get();
+    EXPECT_EQ(back->getParent(), nullptr);
+    EXPECT_EQ(back->getNumberOfRunningActions(), 1u) << "removed without clean-up keeps its action";
+    scene->addChild(back, 0);
+    back->removeFromParent();
+    scene->addChild(back, 0);
+    const auto again = drawOrder();
+    EXPECT_EQ(again.size(), expected.size() + 1);
+    // Newest arrival of z 0: after every other z-0 child, before z 1.
+    const auto pos = std::find(again.begin(), again.end(), back->id);
+    ASSERT_NE(pos, again.end());
+    EXPECT_EQ(*(pos - 1), expected[static_cast<size_t>(std::count_if(expected.begin(), expected.end(),
+                                                                      [](int i) { return i % 5 == 0; })) -
+                                    1]);
+    EXPECT_EQ(back->getNumberOfRunningActions(), 0u) << "a removal with clean-up stops it after all";
 }
 
 TEST_F(NodesTest, TransformsMapBetweenNodeAndWorld) {

@@ -35,8 +35,11 @@ public:
     void removeFromParentAndCleanup(bool cleanup);
     Node* getChildByTag(int tag) const;
     Node* getChildByName(const std::string& name) const;
-    const std::vector<Node*>& getChildren() const { return children_; }
-    size_t getChildrenCount() const { return children_.size(); }
+    const std::vector<Node*>& getChildren() const {
+        compactChildren();
+        return children_;
+    }
+    size_t getChildrenCount() const { return children_.size() - childHoles_; }
     Node* getParent() const { return parent_; }
     // Only the arrival order of a re-ordered child is kept; sorting happens once per frame.
     void reorderChild(Node* child, int localZOrder);
@@ -164,8 +167,13 @@ protected:
     void updateDisplayedOpacity(uint8_t parentOpacity);
     void updateDisplayedColor(const Color3B& parentColor);
     void markTransformDirty() { transformDirty_ = true; }
+    // A removed child leaves a null hole; holes are closed in one pass before the list is
+    // read again, so many removals in a frame cost one pass, not one each.
+    void compactChildren() const {
+        if (childHoles_ != 0) closeChildHoles();
+    }
 
-    std::vector<Node*> children_;  // each retained
+    mutable std::vector<Node*> children_;  // each retained; null holes only inside Node
     Node* parent_ = nullptr;
     Vec2 position_;
     Vec2 anchor_;
@@ -187,6 +195,8 @@ protected:
     Color3B color_, displayedColor_;
     bool cascadeOpacity_ = false, cascadeColor_ = false;
     uint64_t orderOfArrival_ = 0;
+    mutable size_t childHoles_ = 0;
+    mutable size_t slot_ = 0;  // this node's place in its parent's children_
     std::vector<TouchListener*> touchListeners_;
     // Actions, timers and update registration; made on first use.
     struct RunState;
@@ -194,6 +204,9 @@ protected:
 
     friend class Director;
     friend class ActionManager;
+
+private:
+    void closeChildHoles() const;
 };
 
 // A node filling the screen, its origin at the position whatever the anchor.
