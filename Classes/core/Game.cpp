@@ -1,5 +1,6 @@
 #include "core/Game.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -286,8 +287,9 @@ void Game::loadStartUpData() {
 
     const int64_t now = engine::nowSeconds();
     const std::string nowText = int64Text(now);
-    firstStartTime = loadInt64("FIRST_START_GAME_TIME", nowText);
-    if (firstStartTime == now) {
+    const int64_t firstStart = loadInt64("FIRST_START_GAME_TIME", nowText);
+    firstStartTime = storedTime(firstStart);
+    if (firstStart == now) {
         dm->saveData("FIRST_START_GAME_TIME", nowText, true);
         const std::tm t = engine::localTimeOf(now);
         const int year = t.tm_year + 1900, month = t.tm_mon + 1;
@@ -336,7 +338,7 @@ void Game::loadData() {
     }
 
     rareBossStayTime = dm->loadData("MY_RARE_BOSS_STAY_TIME", 0.f, true);
-    shareTime = loadInt64("KEY_SHARE_TIME", "0");
+    shareTime = storedTime(loadInt64("KEY_SHARE_TIME", "0"));
     clampLoadedValues();
 }
 
@@ -367,6 +369,8 @@ void Game::clampLoadedValues() {
 
 // ---------------------------------------------------------------------------------------
 // Saves
+
+int64_t Game::storedTime(int64_t seconds) { return std::clamp<int64_t>(seconds, 0, kLatestStoredTime); }
 
 int32_t Game::leaderboardScore(int64_t power) {
     if (power > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
@@ -624,10 +628,12 @@ void Game::showFBPromoteDialog() {
     const std::string link = LocalizedString("LINK_FB", "ERROR");
     engine::Settings& store = engine::Settings::instance();
     const int64_t now = engine::nowSeconds();
-    const int64_t last = store.getInt("DIALOG_FB_LAST_TIME", 0);
+    // Read as text in 64 bits: an entry written as a plain int reads the same, and a time
+    // past 2038 neither wraps nor shows the invitation at every return.
+    const int64_t last = storedTime(toInt64(store.getString("DIALOG_FB_LAST_TIME", "0")));
     if (now - last > 604799) {
         CommonFunction::getInstance()->showDialogAds("Kestrovan Tech.", message, cancel, ok, link);
-        store.setInt("DIALOG_FB_LAST_TIME", static_cast<int>(now));
+        store.setString("DIALOG_FB_LAST_TIME", int64Text(now));
     }
 }
 

@@ -138,6 +138,10 @@ public:
     static int32_t toInt32(const std::string& text);
     // Decimal text with "," between groups of three digits; the one grouping helper.
     static std::string GetStringByComment(int64_t value);
+    // A stored time (seconds since 1970) held to the years a date can be shown for, 1970 to
+    // 9999, before any arithmetic: damaged text must not overflow or print a wild date.
+    static constexpr int64_t kLatestStoredTime = 253402300799;  // 9999-12-31 23:59:59 UTC
+    static int64_t storedTime(int64_t seconds);
     // The leaderboard score of a battle power: saturated to the int32 range.
     static int32_t leaderboardScore(int64_t power);
 

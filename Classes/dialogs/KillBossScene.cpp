@@ -106,7 +106,7 @@ void KillBossScene::initDesc() {
 
     const int64_t casualtiesBase = storedInt64(kCasualtiesKey, "0");
     const int64_t summonsBase = storedInt64(kSummonsKey, "0");
-    const int64_t finishTime = storedInt64(kFinishTimeKey, int64Text(g->firstStartTime));
+    const int64_t finishTime = Game::storedTime(storedInt64(kFinishTimeKey, int64Text(g->firstStartTime)));
     const int64_t elapsed = sat::sub(engine::nowSeconds(), finishTime);
 
     casualtiesGrowth = sat::sub(g->casualtiesInBattle, casualtiesBase);

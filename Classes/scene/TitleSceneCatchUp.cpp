@@ -168,8 +168,9 @@ void TitleScene::checkSaveProcress() {
 
     const int64_t now = engine::nowSeconds();
     int64_t saved = 0;
-    if (!parseWhole(store->loadData("LOCAL_TIME_BY_PHONE", std::string(""), true), &saved)) {
-        // Nothing says when the game was left: there is nothing to pay, and the save stays.
+    if (!parseWhole(store->loadData("LOCAL_TIME_BY_PHONE", std::string(""), true), &saved) ||
+        saved != Game::storedTime(saved)) {
+        // Nothing (or only damage) says when the game was left: nothing to pay, the save stays.
         engine::log("TitleScene: no saved time, no catch-up");
         g->offlineCatchUpDone = true;
         return;
@@ -181,7 +182,7 @@ void TitleScene::checkSaveProcress() {
     // Done before anything is paid: a crash from here on cannot pay this time away again.
     g->offlineCatchUpDone = true;
     store->saveData("MY_SAVED_TIME_GAME_FLAG", true, true);
-    engine::log("TitleScene: catch-up of %lld s", static_cast<long long>(away));
+    engine::log("TitleScene: catch-up of %lld s since %lld", static_cast<long long>(away), static_cast<long long>(saved));
 
     // Special-unit charges.
     const catchup::Recharge charge = catchup::rechargeAfter(g->spUnitCharges, g->spUnitRechargeTime, away);

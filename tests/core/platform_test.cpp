@@ -103,6 +103,41 @@ TEST_F(CorePlatformTest, WeeklyInvitationAtSevenDaysOnNonJapaneseDevices) {
     EXPECT_EQ(bridge.dialogs[0].substr(0, 16), "Kestrovan Tech.|");
 }
 
+TEST_F(CorePlatformTest, TheWeeklyInvitationKeepsItsWeekPast2038) {
+    engine::Application::instance().setCurrentLanguage(engine::LanguageType::ENGLISH);
+    now = (int64_t{1} << 31) + 1000;
+    // Shown once, then not again until a week has passed.
+    struct Step {
+        int64_t later;
+        bool shown;
+    } steps[] = {{0, true}, {3600, false}, {86400, false}, {604799, false}, {604800, true}};
+    store().remove("DIALOG_FB_LAST_TIME");
+    const int64_t first = now;
+    int64_t lastShown = 0;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.later);
+        now = st.later == 0 ? first : lastShown + st.later;
+        bridge.dialogs.clear();
+        game->showFBPromoteDialog();
+        EXPECT_EQ(bridge.dialogs.size(), st.shown ? 1u : 0u);
+        if (st.shown) lastShown = now;
+        EXPECT_EQ(store().getString("DIALOG_FB_LAST_TIME", ""), std::to_string(lastShown));
+    }
+
+    // An entry that an earlier build wrote as a plain int reads as it did; one it wrapped
+    // past 2038 shows the invitation and is written right.
+    now = 1462611780;
+    store().setInt("DIALOG_FB_LAST_TIME", static_cast<int>(now - 86400));
+    bridge.dialogs.clear();
+    game->showFBPromoteDialog();
+    EXPECT_TRUE(bridge.dialogs.empty());
+    now = (int64_t{1} << 31) + 5000;
+    store().setInt("DIALOG_FB_LAST_TIME", -2147480000);
+    game->showFBPromoteDialog();
+    EXPECT_EQ(bridge.dialogs.size(), 1u);
+    EXPECT_EQ(store().getString("DIALOG_FB_LAST_TIME", ""), std::to_string(now));
+}
+
 TEST_F(CorePlatformTest, ShareResultsReachTheListenerOnlyWhileHooked) {
     Listener l;
     Game::onSocialShareSuccess();  // nobody listens

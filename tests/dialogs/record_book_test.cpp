@@ -245,6 +245,33 @@ TEST_F(RecordBook, ExtremeFiguresPrintWithoutStrayMinusSigns) {
     }
 }
 
+TEST_F(RecordBook, ADamagedFirstStartTimeShowsADateOfFourDigitYearsAndNoMinusSign) {
+    struct Case {
+        const char* stored;
+        const char* dateShown;
+    } cases[] = {
+        {"-6920000000000000", "1970/01/01 00:00"},
+        {"-9223372036854775808", "1970/01/01 00:00"},
+        {"9223372036854775807", "9999/12/31 23:59"},
+        {"999999999999999999999", "9999/12/31 23:59"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TearDown();
+        SetUp();
+        save(SavedGame::pastTutorial());
+        DataManager::getInstance()->saveData("FIRST_START_GAME_TIME", std::string(c.stored), true);
+        start();
+        skipLoading();
+        RecordDialog* b = book();
+        b->updateRecordData();
+        EXPECT_EQ(b->recordValues[8], c.dateShown);
+        EXPECT_EQ(b->recordValues[7].find('-'), std::string::npos) << b->recordValues[7];
+        // The damaged time is not taken for a first start: it stays as it was stored.
+        EXPECT_EQ(DataManager::getInstance()->loadData("FIRST_START_GAME_TIME", std::string(""), true), c.stored);
+    }
+}
+
 TEST_F(RecordBook, PortraitsShowTheDefeatedBossesWithTheirKillDatesAndOpenTheirMonsterPage) {
     RecordDialog* b = startBattle();
     b->show();

@@ -494,3 +494,20 @@ TEST_F(CatchUpReturn, TheBossHpOfTheFullSaveIsWhereTheCatchUpStarts) {
     game()->saveData();
     EXPECT_EQ(storedInt64(hpKey()), hp / 2);
 }
+
+TEST_F(CatchUpReturn, ADamagedPhoneTimePaysNothing) {
+    for (const char* stored : {"-1", "-9223372036854775808", "999999999999999"}) {
+        SCOPED_TRACE(stored);
+        TearDown();
+        SetUp();
+        playAndLeave(party(), 2);
+        DataManager::getInstance()->saveData("LOCAL_TIME_BY_PHONE", std::string(stored), true);
+        comeBack(600);
+        const int64_t gold = game()->gold;
+        screen()->checkSaveProcress();
+        EXPECT_TRUE(game()->offlineCatchUpDone);
+        EXPECT_EQ(game()->gold, gold);
+        EXPECT_EQ(game()->morale, 150);
+        EXPECT_EQ(game()->standbyKnights, 2);
+    }
+}
