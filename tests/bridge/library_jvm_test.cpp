@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "GameEngine/DataManager.h"
+#include "core/GameConfig.h"
 #include "dialogs/OpeningScene.h"
 #include "engine/Menu.h"
 #include "support/GameFixture.h"
@@ -159,7 +160,9 @@ TEST_F(GameLibraryJvm, AJavaHostLoadsTheLibraryAndDrivesTheGame) {
     ASSERT_NO_FATAL_FAILURE(skipButtonPixels(sx, sy));
     const std::string skip = std::to_string(sx) + " " + std::to_string(sy);
     const std::string frames = std::string(" ") + kFrame;
-    // A player past the tutorial, whose going away plans reminders.
+    // A player past the tutorial, whose going away plans reminders, in a store kept with the
+    // build's own settings key, as the library reads it.
+    ASSERT_TRUE(GameConfig::instance().load());
     TempDir dir;
     engine::FileUtils::instance().setWritablePath(dir.file("data/quorvex4"));
     save(SavedGame::pastTutorial());

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -75,11 +74,19 @@ TEST(DesktopWindow, DrawsWithTheContextTheApplicationAsksFor) {
     while (std::fgets(buf, sizeof buf, p)) out += buf;
     const int status = ::pclose(p);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-    std::smatch m;
-    const std::regex context(
-        "renderer: (opengl\\S*) context red (\\d+) green (\\d+) blue (\\d+) alpha (\\d+) depth (\\d+) stencil (\\d+)");
-    ASSERT_TRUE(std::regex_search(out, m, context)) << "the window did not draw through OpenGL:\n" << out;
+    // "renderer: opengl context red 8 green 8 blue 8 alpha 8 depth 24 stencil 8"
+    const std::string tag = "renderer: opengl";
+    const size_t at = out.find(tag);
+    ASSERT_NE(at, std::string::npos) << "the window did not draw through OpenGL:\n" << out;
+    const std::string line = out.substr(at, out.find('\n', at) - at);
+    const size_t context = line.find(" context");
+    ASSERT_NE(context, std::string::npos) << line;
+    int got[6] = {-1, -1, -1, -1, -1, -1};
+    ASSERT_EQ(std::sscanf(line.c_str() + context, " context red %d green %d blue %d alpha %d depth %d stencil %d",
+                          &got[0], &got[1], &got[2], &got[3], &got[4], &got[5]),
+              6)
+        << line;
     const int wanted[] = {8, 8, 8, 8, 24, 8};
     const char* names[] = {"red", "green", "blue", "alpha", "depth", "stencil"};
-    for (int i = 0; i < 6; ++i) EXPECT_GE(std::stoi(m[i + 2].str()), wanted[i]) << names[i] << "\n" << m[0];
+    for (int i = 0; i < 6; ++i) EXPECT_GE(got[i], wanted[i]) << names[i] << "\n" << line;
 }
