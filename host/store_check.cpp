@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kStringType = 0;
 // String entries the game writes in plain text, straight to the settings store.
-const std::set<std::string> kPlainStrings = {"DIALOG_FB_LAST_TIME", "HOUSE_ADS_IMAGE_LINK", "HOUSE_ADS_LINK"};
+const std::set<std::string> kPlainStrings = {"HOUSE_ADS_IMAGE_LINK", "HOUSE_ADS_LINK"};
 
 int usage() {
     std::fprintf(stderr,

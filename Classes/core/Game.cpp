@@ -628,12 +628,12 @@ void Game::showFBPromoteDialog() {
     const std::string link = LocalizedString("LINK_FB", "ERROR");
     engine::Settings& store = engine::Settings::instance();
     const int64_t now = engine::nowSeconds();
-    // Read as text in 64 bits: an entry written as a plain int reads the same, and a time
-    // past 2038 neither wraps nor shows the invitation at every return.
-    const int64_t last = storedTime(toInt64(store.getString("DIALOG_FB_LAST_TIME", "0")));
+    // In 64 bits, still a plain int entry: a time past 2038 neither wraps nor shows the
+    // invitation at every return.
+    const int64_t last = storedTime(store.getInt64("DIALOG_FB_LAST_TIME", 0));
     if (now - last > 604799) {
         CommonFunction::getInstance()->showDialogAds("Kestrovan Tech.", message, cancel, ok, link);
-        store.setString("DIALOG_FB_LAST_TIME", int64Text(now));
+        store.setInt64("DIALOG_FB_LAST_TIME", now);
     }
 }
 
