@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "GameEngine/DataManager.h"
+#include "core/GameConfig.h"
 #include "engine/FileUtils.h"
 #include "engine/Settings.h"
 #include "support/TempDir.h"
@@ -57,7 +58,11 @@ bool waitEnd(pid_t pid, std::chrono::milliseconds limit, int* status) {
 
 class DesktopProgramEnd : public ::testing::Test {
 protected:
-    void SetUp() override { engine::FileUtils::instance().addSearchPath(QV_ARTWORKS_DIR); }
+    void SetUp() override {
+        engine::FileUtils::instance().addSearchPath(QV_ARTWORKS_DIR);
+        // The program's own configuration, so the store is enciphered as the program reads it.
+        ASSERT_TRUE(GameConfig::instance().load());
+    }
     void TearDown() override {
         if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
             ::kill(pid, SIGKILL);
