@@ -1,8 +1,8 @@
 // The desktop program: the game in a window with the mouse as the touch, or headless
 // with a fixed dt, scripted touches and a screenshot.
 #include <chrono>
-#include <cmath>
 #include <csignal>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "TouchScript.h"
+#include "core/GameConfig.h"
 #include "engine/App.h"
 #include "engine/AppDriver.h"
 #include "engine/Audio.h"
@@ -46,19 +47,20 @@ struct Options {
     bool headless = false;
     long frames = -1;
     float dt = 1.f / 60.f;
-    std::string touchScript, screenshot, dataDir, lang;
+    std::string touchScript, screenshot, dataDir, lang, config;
 };
 
 void usage(FILE* to) {
     std::fprintf(to,
                  "usage: quorvex4 [--headless] [--frames N] [--dt S] [--touch-script FILE]\n"
-                 "                [--screenshot FILE] [--data-dir DIR] [--lang ja|en]\n"
+                 "                [--screenshot FILE] [--data-dir DIR] [--lang ja|en] [--config FILE]\n"
                  "  --headless        draw offscreen, step with a fixed dt (default 1/60 s)\n"
                  "  --frames N        stop after N frames (headless default 300)\n"
                  "  --touch-script F  timed taps and drags (see README)\n"
                  "  --screenshot F    write the last frame as PNG\n"
                  "  --data-dir DIR    the writable folder (saves, settings)\n"
-                 "  --lang CODE       device language, e.g. ja or en\n");
+                 "  --lang CODE       device language, e.g. ja or en\n"
+                 "  --config FILE     the game's settings (default game.conf among the artworks)\n");
 }
 
 bool parseArgs(int argc, char** argv, Options& o) {
@@ -101,6 +103,8 @@ bool parseArgs(int argc, char** argv, Options& o) {
             if (!value(o.dataDir)) return false;
         } else if (a == "--lang") {
             if (!value(o.lang)) return false;
+        } else if (a == "--config") {
+            if (!value(o.config)) return false;
         } else if (a == "--help" || a == "-h") {
             usage(stdout);
             std::exit(0);
@@ -143,6 +147,9 @@ int main(int argc, char** argv) {
     }
     if (!opt.dataDir.empty()) engine::FileUtils::instance().setWritablePath(opt.dataDir);
     if (!opt.lang.empty()) engine::Application::instance().setCurrentLanguageCode(opt.lang);
+    if (!opt.config.empty()) GameConfig::instance().load(opt.config);
+    // A file size limit makes writes fail (the game reports them) instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
 #ifdef QV_ARTWORKS_DIR
     // Lets the program find its pictures and texts from any working folder.
     engine::FileUtils::instance().addSearchPath(QV_ARTWORKS_DIR);

@@ -57,9 +57,64 @@ T loadNumber(const char* key, T def, T unreadable) {
 
 }  // namespace
 
+DataManager::Batch::Batch(bool durable) : durable_(durable) { store().beginBatch(); }
+
+DataManager::Batch::~Batch() {
+    engine::Settings& s = store();
+    if (durable_) s.sync();
+    const bool saved = s.endBatch();
+    if (DataManager* dm = DataManager::getInstance()) dm->noteResult(saved);
+}
+
+bool DataManager::storeUsable(std::string& why) {
+    GameConfig& config = GameConfig::instance();
+    if (settingsKey().empty()) {
+        why = config.found() ? "the configuration " + config.path() + " gives no " + config::kSettingsKey
+                             : "the configuration " + config.fileName() + " was not found";
+        return false;
+    }
+    // A store that can only be read still holds the game: it is played, and saves report.
+    engine::Settings& s = store();
+    if (s.access() == engine::Settings::Access::None) {
+        why = s.problem();
+        return false;
+    }
+    return true;
+}
+
+void DataManager::commit() { noteResult(store().flush()); }
+
+void DataManager::sync() { noteResult(store().sync()); }
+
+void DataManager::noteResult(bool saved) {
+    if (saved) {
+        if (failing_) engine::log("DataManager: saving works again");
+        failing_ = false;
+        return;
+    }
+    if (!failing_) {
+        const std::string& why = store().problem();
+        engine::log("DataManager: the game cannot save (%s); it keeps its progress and tries again",
+                    why.empty() ? "no settings key string" : why.c_str());
+    }
+    failing_ = true;
+    if (!noticeGiven_) noticeDue_ = noticeGiven_ = true;
+}
+
+bool DataManager::takeCannotSaveNotice() {
+    const bool due = noticeDue_;
+    noticeDue_ = false;
+    return due;
+}
+
 DataManager* DataManager::getInstance() {
     if (!_instance) _instance = new (std::nothrow) DataManager();
     return _instance;
+}
+
+void DataManager::destroyInstance() {
+    delete _instance;
+    _instance = nullptr;
 }
 
 DataManager::DataManager() {
@@ -80,11 +135,11 @@ void DataManager::saveEncryptData(const char* key, const std::string& text) {
     // Without its key string (a build without its configuration) a value could never be read
     // back once the key is there again, and it would overwrite what was stored under it.
     if (keyString.empty()) {
-        engine::log("DataManager: no settings key string, %s not saved", key);
+        noteResult(false);
         return;
     }
     store().setString(key, DataEncryptor::getInstance()->encrypt(text, keyString));
-    store().flush();
+    commit();
 }
 
 void DataManager::saveData(const char* key, const std::string& value, bool encrypt) {
@@ -93,7 +148,7 @@ void DataManager::saveData(const char* key, const std::string& value, bool encry
         return;
     }
     store().setString(key, value);
-    store().flush();
+    commit();
 }
 
 void DataManager::saveData(const char* key, const char* value, bool encrypt) {
@@ -111,7 +166,7 @@ void DataManager::saveData(const char* key, int value, bool encrypt) {
         return;
     }
     store().setInt(key, value);
-    store().flush();
+    commit();
 }
 
 void DataManager::saveData(const char* key, float value, bool encrypt) {
@@ -120,7 +175,7 @@ void DataManager::saveData(const char* key, float value, bool encrypt) {
         return;
     }
     store().setFloat(key, value);
-    store().flush();
+    commit();
 }
 
 void DataManager::saveData(const char* key, double value, bool encrypt) {
@@ -129,7 +184,7 @@ void DataManager::saveData(const char* key, double value, bool encrypt) {
         return;
     }
     store().setDouble(key, value);
-    store().flush();
+    commit();
 }
 
 void DataManager::saveData(const char* key, bool value, bool /*encrypt*/) {

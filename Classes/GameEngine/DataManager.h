@@ -6,7 +6,33 @@
 
 class DataManager {
 public:
+    // Saves made while one lives go to the store in one commit when the outermost ends: what
+    // is paid and what is bought are both stored or neither. A durable batch also syncs.
+    class Batch {
+    public:
+        explicit Batch(bool durable = false);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        bool durable_;
+    };
+
     static DataManager* getInstance();
+    // Forgets the instance and what it noted about failed saves (tests).
+    static void destroyInstance();
+
+    // Whether the game can keep its progress: the settings key string is configured and the
+    // store could be read. `why` names what is missing.
+    static bool storeUsable(std::string& why);
+
+    // Makes every save so far survive a power cut (the autosave, the background, the exit).
+    void sync();
+    // False from a failed save until a save succeeds again.
+    bool isSaving() const { return !failing_; }
+    // True once per run, after the first save that failed: the player is told once.
+    bool takeCannotSaveNotice();
 
     void saveData(const char* key, const std::string& value, bool encrypt);
     void saveData(const char* key, const char* value, bool encrypt);
@@ -37,5 +63,9 @@ public:
 
 private:
     DataManager();
+    void commit();
+    void noteResult(bool saved);
     static DataManager* _instance;
+    bool failing_ = false;
+    bool noticeDue_ = false, noticeGiven_ = false;
 };

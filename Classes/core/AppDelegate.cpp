@@ -1,6 +1,7 @@
 #include "core/AppDelegate.h"
 
 #include "GameEngine/AdsManager.h"
+#include "GameEngine/DataManager.h"
 #include "GameEngine/AudioManager.h"
 #include "GameEngine/NotificationManager.h"
 #include "core/Game.h"
@@ -44,6 +45,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
     engine::log("***********************************************************************");
     engine::log("******************** REMEMBER TO SET THE GAME MODE ********************");
     engine::log("***********************************************************************");
+    // Playing on without a usable store would lose everything the player does.
+    std::string why;
+    if (!DataManager::storeUsable(why)) {
+        engine::log("The game cannot keep its progress: %s", why.c_str());
+        return false;
+    }
     // The first call builds Game, which reads the visible area set above, and starts it up.
     Game::getInstance()->setMode(GameMode::Release);
 

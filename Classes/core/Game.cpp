@@ -380,6 +380,8 @@ int32_t Game::leaderboardScore(int64_t power) {
 
 void Game::SaveProcess() {
     DataManager* dm = data();
+    // One commit, synced: a power cut costs at most the seconds since the last autosave.
+    DataManager::Batch saved(true);
     dm->saveData("TOTAL_CASUALTIES_IN_THIS_BATTLE", int64Text(casualtiesInBattle), true);
     dm->saveData("DATA_SAVE_SCORE", int64Text(gold), true);
     dm->saveData("DATA_SAVE_TOTAL_SCORE", int64Text(totalGold), true);

@@ -37,6 +37,8 @@ bool GameConfig::has(const std::string& name) const {
 
 bool GameConfig::load(const std::string& file) {
     loaded_ = true;
+    fileName_ = file;
+    path_.clear();
     auto& files = engine::FileUtils::instance();
     // The start-up reads settings before the resource folder joins the search path.
     std::string path = files.fullPathForFilename(file);
@@ -53,6 +55,7 @@ bool GameConfig::load(const std::string& file) {
         return false;
     }
     loadFromText(files.getStringFromFile(path));
+    path_ = path;
     return true;
 }
 

@@ -17,6 +17,10 @@ public:
     // Reads the file (through the resource search path, then the artworks folder of the
     // build); false when it cannot be found. Replaces what was read before.
     bool load(const std::string& file = "game.conf");
+    // Whether load() found its file, that file, and the name it was asked for.
+    bool found() const { return !path_.empty(); }
+    const std::string& path() const { return path_; }
+    const std::string& fileName() const { return fileName_; }
     // Parses the text of a configuration file (tests).
     void loadFromText(const std::string& text);
     // Overrides one value (tests).
@@ -26,6 +30,7 @@ private:
     GameConfig();
     std::map<std::string, std::string> values_;
     bool loaded_ = false;
+    std::string path_, fileName_ = "game.conf";
 };
 
 // The names of the settings in game.conf.

@@ -218,6 +218,7 @@ bool timeAwayPending(const Game& g) {
 }  // namespace
 
 void Game::saveData() {
+    DataManager::Batch saved(true);
     SaveProcess();
     if (BattleRecManager* rec = BattleRecManager::getInstance()) rec->saveData();
     if (AchManager* ach = AchManager::getInstance()) ach->saveData();

@@ -9,6 +9,7 @@
 #include "GameEngine/CommonDialog.h"
 #include "GameEngine/CommonFunction.h"
 #include "GameEngine/DataManager.h"
+#include "GameEngine/LocalizedString.h"
 #include "battle/BossAI.h"
 #include "battle/LayerManager.h"
 #include "battle/PopUpDialogForLayer.h"
@@ -583,6 +584,10 @@ void TitleScene::update(float dt) {
     LayerManager* lm = gameNode->layerManager;
     BossAI* boss = lm->boss;
     const bool casinoShown = casinoOnScreen(casinoDialog);
+
+    // The player learns once that progress is not reaching the store.
+    if (DataManager::getInstance()->takeCannotSaveNotice())
+        ShowMsgBox(LocalizedString("MSG_CANNOT_SAVE", "The game cannot save.\nCheck the storage."));
 
     // 1. HUD and touch lock.
     hudMenu->setEnabled(!g->isTouchLocked);

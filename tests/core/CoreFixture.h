@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "GameEngine/DataManager.h"
 #include "core/AchManager.h"
 #include "core/BattleRecManager.h"
 #include "core/Game.h"
@@ -47,6 +48,7 @@ protected:
         Game::destroyInstance();
         AchManager::destroyInstance();
         BattleRecManager::destroyInstance();
+        DataManager::destroyInstance();
     }
     engine::Settings& store() { return engine::Settings::instance(); }
 

@@ -263,7 +263,7 @@ TEST_F(CoreStoreTest, WithoutAKeyStringNothingIsOverwritten) {
         coretest::LogLines log;
         dm()->saveData("KEPT", 7, true);
         dm()->saveData("NEW", std::string("x"), true);
-        EXPECT_TRUE(log.contains("DataManager: no settings key string, KEPT not saved"));
+        EXPECT_TRUE(log.contains("DataManager: the game cannot save (no settings key string)"));
         for (const std::string& line : log.lines) EXPECT_EQ(line.find(kTestKey), std::string::npos);
     }
     EXPECT_EQ(store().getString("KEPT"), stored);

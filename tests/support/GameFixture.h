@@ -59,6 +59,7 @@ protected:
         temp_ = std::make_unique<TempDir>();
         engine::FileUtils::instance().addSearchPath(QV_ARTWORKS_DIR);
         Game::destroyInstance();
+        DataManager::destroyInstance();
         engine::Director& d = engine::Director::instance();
         d.reset();
         d.setRenderer(nullptr);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,13 @@ namespace engine {
 
 class Settings {
 public:
+    // What can be done with the store's file.
+    enum class Access {
+        ReadWrite,  // loaded, and saves reach the file
+        ReadOnly,   // loaded, but the file takes no writes (read-only file or folder, foreign schema)
+        None,       // nothing could be read: the values live in memory only
+    };
+
     // The store of the current writable folder ("settings.sqlite"), opened on first use.
     static Settings& instance();
     // Closes the store; the next instance() opens it again (tests, a changed folder).
@@ -33,9 +41,30 @@ public:
     void setBool(const std::string& key, bool value);
     void remove(const std::string& key);
 
-    // Commits durably; true on success.
+    // Commits what changed; true on success. A commit that returned survives a killed process
+    // but costs no disk sync, so a power cut may take the commits since the last sync().
+    // Values that could not be written stay pending and go with the next flush.
     bool flush();
+    // Commits and syncs everything committed so far to the disk (survives a power cut).
+    bool sync();
+
+    // Between begin and end, flush() and sync() only take note (and say whether the store
+    // is saving so far); the outermost end commits everything set in between in one
+    // transaction and gives the result of that commit.
+    void beginBatch();
+    bool endBatch();
+
+    Access access() const;
+    // Why the store is not ReadWrite, or why the last flush failed (empty when all is well).
+    const std::string& problem() const;
+    // The kind of the last failed flush (a SQLite primary result code), 0 after a success.
+    int lastFailure() const;
     const std::string& getFilePath() const;
+
+    // Disk syncs (fsync) made by every store of this process since it started.
+    static long long syncCount();
+    // Tests: runs right before each commit of a store reaches the file.
+    static void setBeforeCommitHook(std::function<void()> hook);
 
     ~Settings();
 
