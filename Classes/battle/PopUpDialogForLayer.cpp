@@ -516,6 +516,8 @@ void PopUpDialogForLayer::ItemBtnCallback(engine::Node*) {
         return;
     }
 
+    // What is paid and what is bought reach the store in one commit, at the end of this call.
+    DataManager::Batch purchase;
     if (kind == kWeapon) sfx("sounds/SFX/coin06.wav");
     if (kind == kHire) sfx("sounds/SFX/S232-62.mp3");
     if (kind == kCure) sfx("sounds/SFX/magic-cure4.mp3");

@@ -289,6 +289,7 @@ void CrystalDialog::btnSummonCallBack(engine::Node* sender) {
     (void)sender;
     Game* game = Game::getInstance();
     if (static_cast<int64_t>(game->stone) < getSummonPrice()) return;
+    DataManager::Batch purchase;
     game->stone -= kSummonPrice;
     // Spent crystals are stored at once: a crash during the summon must not refund them.
     DataManager::getInstance()->saveData("KEY_STONE", game->stone, true);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "GameEngine/AudioManager.h"
+#include "GameEngine/DataManager.h"
 #include "GameEngine/PagedScrollView.h"
 #include "core/AchManager.h"
 #include "core/BattleRecManager.h"
@@ -344,9 +345,10 @@ void RecordDialog::btnAchCallBack(engine::Node*, int index) {
         return;
     }
     AudioManager::getInstance()->playSfx(kSfxReward, false);
+    DataManager::Batch reward;
     Game* game = Game::getInstance();
-    const int32_t reward = ACH_REWARD[index];
-    game->stone = game->stone > INT32_MAX - reward ? INT32_MAX : game->stone + reward;
+    const int32_t crystals = ACH_REWARD[index];
+    game->stone = game->stone > INT32_MAX - crystals ? INT32_MAX : game->stone + crystals;
     ach->setGotAchReward(index);
     UpdateAchButton(index);
     game->saveData();

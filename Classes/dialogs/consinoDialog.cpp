@@ -393,6 +393,8 @@ void consinoDialog::answerCallback(engine::Node*) {
 
 void consinoDialog::storeResult(int result) {
     DataManager* dm = DataManager::getInstance();
+    // The prize and the cool-down that pays for it are stored together.
+    DataManager::Batch prize;
     if (result == 0) {
         int count = dm->loadData(kSummonCountKey, 0, true);
         if (count < 0) count = 0;  // unreadable (-1) or damaged: no summons owed

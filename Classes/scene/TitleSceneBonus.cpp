@@ -179,10 +179,13 @@ void TitleScene::btnDailyReward(engine::Node*, int day) {
     Game* g = Game::getInstance();
     if (day < 0 || day >= kDays || g->dailyRewardStatus[day] != kClaimable) return;
     AudioManager::getInstance()->playSfx(kSfxClaim, false);
-    g->stone += DAILYREWARD[static_cast<size_t>(day)];
-    g->dailyRewardStatus[day] = kClaimed;
-    g->SaveDailyReward();
-    g->saveData();
+    {
+        DataManager::Batch reward;
+        g->stone += DAILYREWARD[static_cast<size_t>(day)];
+        g->dailyRewardStatus[day] = kClaimed;
+        g->SaveDailyReward();
+        g->saveData();
+    }
     if (!dailyRewardNode) return;
     engine::Node* window = dailyRewardNode->getChildByTag(kWindowTag);
     engine::Node* button = window ? window->getChildByTag(kDayButtonTag + day) : nullptr;
