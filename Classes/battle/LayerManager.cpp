@@ -219,12 +219,15 @@ void LayerManager::scheduleMarchers(float delay, int parity) {
 
 // A start of the boss-hit loop belongs to the boss that was current when it was asked
 // for; it begins a chain only if the loops run and no chain hits that boss yet.
+// A start asked for before the loops ran (the build during the tutorial's first steps) does
+// nothing: the loops' own start, 5 s after they begin, brings the first hit.
 void LayerManager::scheduleBossHitStart(float delay) {
     if (!sceneNode) return;
     const int epoch = bossEpoch_;
+    const bool loopsRan = tutorialLoopsStarted;
     sceneNode->runAction(engine::Sequence::create(
-        {engine::DelayTime::create(delay), engine::CallFunc::create([this, epoch]() {
-             if (!tutorialLoopsStarted || epoch != bossEpoch_ || bossHitRunning_) return;
+        {engine::DelayTime::create(delay), engine::CallFunc::create([this, epoch, loopsRan]() {
+             if (!loopsRan || epoch != bossEpoch_ || bossHitRunning_) return;
              bossHitRunning_ = true;
              bossHitStop = false;
              HitBossProcessCallBack();
@@ -439,10 +442,22 @@ void LayerManager::update(float dt) {
             break;
         case 12:
         case 16:
-            if (!tutorialAttackArmed) {
+            // The lesson's fireball comes 3 s after the step, and again whenever it is gone
+            // without the step having moved on (a kill cleared it), so the step always ends.
+            if (!tutorialAttackArmed || (!attackArmed && !boss->isFireEnemy() && !bossKilled)) {
                 tutorialAttackArmed = true;
                 attackCountdown = 3.0f;
                 attackArmed = true;
+            }
+            break;
+        case 14:
+            // The cure lesson needs a destroyed first floor; without one there is nothing to
+            // cure and the tutorial goes on.
+            if (!g->disableCategory[1] && !popupDialog->isShown()) {
+                DataManager::getInstance()->saveData("DATA_SAVE_TUTORIAL_STATUS", 15, true);
+                g->tutorialStatus = 15;
+                g->tutorialSubStep = 7;
+                g->tutorialFingerShown = false;
             }
             break;
         case 24:
@@ -546,6 +561,9 @@ void LayerManager::randBossAttackOrShield() {
     if (boss->checkBossDead()) return;
     attackArmed = false;
     Game* g = Game::getInstance();
+    // The tutorial's fireball is its lesson: it comes whatever the boss's HP, and at the
+    // first floor when no floor is a target.
+    const bool lesson = g->tutorialStatus == 12 || g->tutorialStatus == 16;
     if (!spUnitManager->checkUsingSpUnit()) {
         const JobFloor* floors[9] = {level1, level2, level3, level4, level5, level6, level7, level8, level9};
         int targets[9];
@@ -554,7 +572,9 @@ void LayerManager::randBossAttackOrShield() {
             if (g->layerLevel[j] > 0 && !floors[j - 1]->isDisableCategory()) targets[count++] = j;
         if (count > 0) {
             const int idx = engine::rand() % count;
-            if (boss->NowBossHp() >= 1) boss->AttackEnemy(targets[idx]);
+            if (boss->NowBossHp() >= 1 || lesson) boss->AttackEnemy(targets[idx]);
+        } else if (lesson) {
+            boss->AttackEnemy(1);
         }
     }
     if (g->tutorialStatus > 24) {

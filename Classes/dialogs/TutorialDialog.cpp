@@ -89,6 +89,12 @@ TutorialDialog::~TutorialDialog() { dialog::dropNode(rootNode); }
 
 bool TutorialDialog::isWaitingStep(int s) { return s >= 0 && s < kSteps && kRules[s].kind == Kind::Waiting; }
 
+int TutorialDialog::openingPageOf(int s) {
+    if (s < 0 || s >= kSteps || kRules[s].kind != Kind::Continuation) return -1;
+    while (s > 0 && kRules[s].kind != Kind::Opening) --s;
+    return s;
+}
+
 void TutorialDialog::init() {
     if (rootNode) return;
     rootNode = dialog::keepNode(true);

@@ -41,6 +41,9 @@ public:
 
     // Steps at which the player acts or watches; the overlay fades out and waits.
     static bool isWaitingStep(int step);
+    // For a page read on from an earlier one (its next button), that earlier opening page;
+    // -1 for every other step. A launch at such a page starts its group again.
+    static int openingPageOf(int step);
 
     engine::Node* rootNode = nullptr;
     bool isShown = false;

@@ -986,6 +986,9 @@ void TitleScene::TutorialProcess() {
             }
             break;
         default:
+            // A launch at a page that is read on from an earlier one: no step opens it, so
+            // the group starts again from its first page.
+            if (TutorialDialog::openingPageOf(tutorialStep) >= 0) openPage(TutorialDialog::openingPageOf(tutorialStep));
             break;
     }
 }

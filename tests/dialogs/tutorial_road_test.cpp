@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "battle/MainLayer.h"
 #include "battle/PopUpDialogForLayer.h"
@@ -202,6 +203,8 @@ TEST_P(TutorialResume, ALaunchResumesAtTheStoredStatus) {
     SavedGame s;
     s.tutorialStatus = c.stored;
     s.heroes = {{1, 1}};
+    // From the landing of step 12 to the cure the first floor lies destroyed.
+    if (c.stored == 13 || c.stored == 14) DataManager::getInstance()->saveData("DATA_SAVE_USER_DISABLE_CATEGORY_[1]", true, true);
     start(s);
     stepSeconds(5.0);
     EXPECT_FALSE(overlay()->isShown) << "nothing shows under the loading screen";
@@ -241,3 +244,100 @@ TEST_F(TutorialRoad, AfterTheInterceptionALaunchThrowsTheFireballAgain) {
     ASSERT_TRUE(waitFor([&] { return game()->tutorialStatus == 17; }, 3.0));
     ASSERT_NO_FATAL_FAILURE(expectPageOpens(17));
 }
+
+// Whatever step a launch finds stored, and whatever the boss's HP or the floors hold, a player
+// who only taps what the screen offers gets to the end of the tutorial.
+namespace {
+
+struct AnyStepCase {
+    int stored;
+    bool bossAtZero;   // the autosave stored 0 at the kill chance
+    bool playerState;  // the floors as a player has them at that step; else nothing hired and nothing destroyed
+};
+
+class TutorialFromAnyStep : public TutorialRoad, public ::testing::WithParamInterface<AnyStepCase> {
+protected:
+    void tapIfShown(engine::Node* n) {
+        if (n && n->isVisibleInTree()) tapNode(n);
+    }
+
+    // One decision of a player who taps what the screen shows.
+    void playerActs() {
+        engine::Director& d = engine::Director::instance();
+        if (d.getSceneCount() == 2) {
+            stepSeconds(1.0);
+            tapIfShown(findButton(d.getRunningScene(), "UI/btn_close.png"));
+            return;
+        }
+        if (overlay()->isShown) {
+            stepSeconds(0.5);
+            tap(Game::SCREEN_CENTER);
+            return;
+        }
+        if (popup()->isShown()) {
+            stepSeconds(0.6);
+            tapIfShown(popup()->purchaseButton);
+            return;
+        }
+        JobFloor* floor1 = field()->level1;
+        switch (game()->tutorialStatus) {
+            case 7:
+                tapIfShown(field()->mainLayer->detectItem);
+                break;
+            case 9:
+                if (!floor1->isMenuOpen) {
+                    tapIfShown(floor1->openButton);
+                } else {
+                    engine::MenuItem* hire = findButton(floor1->introPanel, "UI/btn_add.png");
+                    if (!hire) hire = findButton(floor1->statusPanel, "UI/btn_add.png");
+                    tapIfShown(hire);
+                }
+                break;
+            case 14:
+                tapIfShown(floor1->damagedBanner);
+                break;
+            case 16:
+                for (int i = 0; i < BossAI::kFireballSlots; ++i)
+                    if (boss()->fireballInFlight[i]) tapIfShown(boss()->fireballSprites[i]);
+                break;
+            default:
+                break;
+        }
+        stepSeconds(0.3);
+    }
+};
+
+}  // namespace
+
+TEST_P(TutorialFromAnyStep, TheTutorialEnds) {
+    const AnyStepCase& c = GetParam();
+    SavedGame s;
+    s.tutorialStatus = c.stored;
+    if (c.stored >= 8) {  // past the first kill
+        s.bossLevel = 2;
+        s.enabledLayers = 2;
+    }
+    if (c.playerState) {
+        if (c.stored >= 10) s.heroes = {{1, 1}};
+        if (c.stored == 13 || c.stored == 14)
+            DataManager::getInstance()->saveData("DATA_SAVE_USER_DISABLE_CATEGORY_[1]", true, true);
+    }
+    if (c.bossAtZero) s.bossHp = 0;
+    start(s);
+    skipLoading();
+    for (int acts = 0; acts < 2000 && game()->tutorialStatus <= 24; ++acts) playerActs();
+    EXPECT_GT(game()->tutorialStatus, 24) << "stuck at status " << game()->tutorialStatus;
+    EXPECT_EQ(storedInt("DATA_SAVE_TUTORIAL_STATUS"), 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, TutorialFromAnyStep, ::testing::ValuesIn([] {
+                             std::vector<AnyStepCase> v;
+                             for (int s = 0; s <= 24; ++s)
+                                 for (bool zero : {false, true}) v.push_back({s, zero, true});
+                             for (int s : {9, 12, 14, 16}) v.push_back({s, true, false});
+                             return v;
+                         }()),
+                         [](const ::testing::TestParamInfo<AnyStepCase>& i) {
+                             return "status" + std::to_string(i.param.stored) + (i.param.bossAtZero ? "_hp0" : "") +
+                                    (i.param.playerState ? "" : "_nothingHired");
+                         });

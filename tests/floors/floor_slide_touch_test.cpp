@@ -31,7 +31,7 @@ TEST_F(FloorSlideTouch, APurchaseTapDuringTheSlideOpensNothing) {
         int status;
         int floor;  // 1 has a hero (weapon button), 2 none (hire button)
     };
-    for (const Case& c : {Case{7, 1}, Case{9, 2}, Case{14, 1}, Case{25, 1}, Case{25, 2}}) {
+    for (const Case& c : {Case{7, 1}, Case{9, 2}, Case{25, 1}, Case{25, 2}}) {
         SCOPED_TRACE("tutorial status " + std::to_string(c.status) + ", floor " + std::to_string(c.floor));
         TearDown();
         SetUp();

@@ -105,26 +105,32 @@ INSTANTIATE_TEST_SUITE_P(SavedTutorialStatus, TimedLoopsStartOnce,
                          ::testing::Values(LoopStartCase{3}, LoopStartCase{4}, LoopStartCase{11},
                                            LoopStartCase{24}, LoopStartCase{25}, LoopStartCase{80}));
 
+// Step 3 reached soon after the build (before the new boss's own 5 s) or long after it.
 TEST_F(BattleLoopTest, BeforeTutorialStepThreeNothingRunsThenItStartsOnce) {
-    start(strongParty(2, 150));
-    stepSeconds(8);
-    const int64_t gold0 = game()->gold;
-    const int64_t hp0 = boss()->NowBossHp();
-    EXPECT_EQ(gold0, 0);
+    for (double reached : {2.0, 8.0}) {
+        SCOPED_TRACE(reached);
+        TearDown();
+        SetUp();
+        start(strongParty(2, 150));
+        stepSeconds(reached);
+        const int64_t gold0 = game()->gold;
+        const int64_t hp0 = boss()->NowBossHp();
+        EXPECT_EQ(gold0, 0);
 
-    game()->tutorialStatus = 3;
-    step(1);  // the battlefield's tutorial hook starts the loops on this frame
-    const int64_t p = game()->battlePower;
-    stepSeconds(4.8);
-    EXPECT_EQ(boss()->NowBossHp(), hp0) << "the first boss hit comes 5 s after step 3";
-    stepSeconds(0.4);
-    EXPECT_LT(boss()->NowBossHp(), hp0);
+        game()->tutorialStatus = 3;
+        step(1);  // the battlefield's tutorial hook starts the loops on this frame
+        const int64_t p = game()->battlePower;
+        stepSeconds(4.8);
+        EXPECT_EQ(boss()->NowBossHp(), hp0) << "the first boss hit comes 5 s after step 3";
+        stepSeconds(0.4);
+        EXPECT_LT(boss()->NowBossHp(), hp0);
 
-    const int64_t gold1 = game()->gold;
-    const int64_t hp1 = boss()->NowBossHp();
-    step(60);
-    EXPECT_EQ(game()->gold - gold1, 10 * expectedGoldTick(p, 150));
-    EXPECT_EQ(hp1 - boss()->NowBossHp(), 10 * expectedHitTick(p, 150));
+        const int64_t gold1 = game()->gold;
+        const int64_t hp1 = boss()->NowBossHp();
+        step(60);
+        EXPECT_EQ(game()->gold - gold1, 10 * expectedGoldTick(p, 150));
+        EXPECT_EQ(hp1 - boss()->NowBossHp(), 10 * expectedHitTick(p, 150));
+    }
 }
 
 TEST_F(BattleLoopTest, LoopsFreezeUnderAPushedSceneAndResumeAfter) {
