@@ -260,6 +260,8 @@ public:
     engine::Animation* videoLoopAnimation = nullptr;
     engine::Node* videoDialogNode = nullptr;
     engine::Sprite* videoDialogWindow = nullptr;
+    // The offer is scaling out: its play button starts no second video.
+    bool isVideoDialogClosing = false;
     CommonDialog* rewardDialog = nullptr;
     engine::Node* rewardDialogHost = nullptr;
     bool isVideoRewardPending = false;

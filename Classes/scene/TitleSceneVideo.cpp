@@ -129,6 +129,7 @@ void TitleScene::SetupVideoDialog() {
         videoDialogWindow = nullptr;
     }
     isVideoDialogShown = true;
+    isVideoDialogClosing = false;
 
     engine::Button* root = engine::Button::create("UI/bg_blackout.png", "UI/bg_blackout.png");
     root->setCallback([this](engine::Node* s) { btnEmptyCallBack(s); });
@@ -205,6 +206,7 @@ void TitleScene::btnCloseVideoCallBack(engine::Node*) { HideVideoDialog(); }
 
 void TitleScene::HideVideoDialog() {
     if (!videoDialogNode || !videoDialogWindow) return;
+    isVideoDialogClosing = true;
     engine::Node* root = videoDialogNode;
     videoDialogWindow->stopAllActions();
     videoDialogWindow->runAction(engine::Sequence::create({engine::ScaleTo::create(0.3f, 0.f),
@@ -218,6 +220,7 @@ void TitleScene::HideVideoDialog() {
 }
 
 void TitleScene::btnPlayMovieCallBack(engine::Node*) {
+    if (!videoDialogNode || isVideoDialogClosing) return;
     AdsManager* ads = AdsManager::getInstance();
     ads->showVideo();
     engine::log("hihi show Video!!");

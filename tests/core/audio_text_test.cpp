@@ -1,5 +1,6 @@
 // Sound switches and playback rules; localized texts.
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "CoreFixture.h"
@@ -7,6 +8,7 @@
 #include "GameEngine/LocalizedString.h"
 #include "engine/Application.h"
 #include "engine/Audio.h"
+#include "engine/FileUtils.h"
 
 using coretest::CoreTest;
 using coretest::LogLines;
@@ -229,4 +231,27 @@ TEST_F(CoreTextTest, ShippedFilesHoldTheKeys) {
     auto paths = engine::FileUtils::instance().getSearchPaths();
     paths.erase(std::remove(paths.begin(), paths.end(), std::string(QV_ARTWORKS_DIR)), paths.end());
     engine::FileUtils::instance().setSearchPaths(paths);
+}
+
+// Every text the game looks up is in both of the game's own language files, in that
+// language: no box falls back to the text built into the code.
+TEST_F(CoreTextTest, EveryLookedUpKeyIsInBothLanguageFiles) {
+    engine::FileUtils::instance().addSearchPath(QV_ARTWORKS_DIR);
+    const char* const keys[] = {"APP_NAME",    "SHARE_DESC", "SHARE_URL_AND", "MOREAPP_URL_AND",
+                                "MSG_FB",      "LINK_FB",    "TXT_OK",        "CANCEL_TEXT",
+                                "NOTICE_TEXT", "INSTALL_TEXT", "REVIEW_THANKS", "MSG_CANNOT_SAVE"};
+    std::map<std::string, std::string> english;
+    for (auto lang : {engine::LanguageType::ENGLISH, engine::LanguageType::JAPANESE}) {
+        engine::Application::instance().setCurrentLanguage(lang);
+        LocalizedStringReset();
+        for (const char* key : keys) {
+            SCOPED_TRACE(key);
+            const std::string text = LocalizedString(key, "\x01");
+            EXPECT_NE(text, "\x01") << "missing";
+            EXPECT_FALSE(text.empty());
+            if (lang == engine::LanguageType::ENGLISH) english[key] = text;
+        }
+    }
+    // The thanks box speaks Japanese on a Japanese phone.
+    EXPECT_NE(LocalizedString("REVIEW_THANKS", "Thank you!!"), english["REVIEW_THANKS"]);
 }

@@ -22,6 +22,7 @@
 class ScreenBridge : public CommonFunction {
 public:
     bool videoReady = false;
+    int videosShown = 0;
     int rank = 0;
     std::vector<std::vector<std::string>> shares;
     int sheetsShown = 0;
@@ -31,7 +32,7 @@ public:
     void setAdsVideoCallback(Callback, Callback, Callback, Callback) override {}
     bool isAdfurikunVideoReady() override { return videoReady; }
     bool isSmaadVideoReady() override { return false; }
-    void showAdfurikunVideo() override {}
+    void showAdfurikunVideo() override { ++videosShown; }
     void showSmaadVideo() override {}
     void setGameShareInfo(const char* title, const char* text, const char* link, const char* image) override {
         shares.push_back({title, text, link, image});

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "GameEngine/DataManager.h"
+#include "engine/Menu.h"
 #include "engine/Sprite.h"
 #include "scene/video_fixture.h"
 
@@ -61,6 +62,31 @@ TEST_F(VideoReward, AWatchedVideoPaysEightCrystalsOnce) {
         engine::Director::instance().reset();
         Game::destroyInstance();
     }
+}
+
+// The offer's play button starts one video, also when it is tapped again while the offer
+// scales out.
+TEST_F(VideoReward, APlayTapDuringTheScaleOutStartsNoSecondVideo) {
+    startPlaying();
+    engine::Application::instance().setCurrentLanguage(engine::LanguageType::JAPANESE);
+    bridge_.videoReady = true;
+    screen()->ShowVideoDialog();
+    stepSeconds(0.4);
+    engine::Node* play = nullptr;
+    for (engine::Node* n : screen()->videoDialogWindow->getChildren())
+        if (dynamic_cast<engine::Button*>(n) && n->getLocalZOrder() == 511) play = n;
+    ASSERT_NE(play, nullptr);
+    const engine::Size s = play->getContentSize();
+    const engine::Vec2 p = play->convertToWorldSpace(engine::Vec2(s.width / 2, s.height / 2));
+    tap(p);
+    ASSERT_EQ(bridge_.videosShown, 1) << "the tap on the play button started no video";
+    stepSeconds(0.1);
+    ASSERT_TRUE(screen()->isVideoDialogShown) << "still scaling out";
+    tap(p);
+    stepSeconds(0.4);
+    EXPECT_EQ(bridge_.videosShown, 1);
+    EXPECT_FALSE(screen()->isVideoDialogShown);
+    engine::Application::instance().setCurrentLanguage(engine::LanguageType::ENGLISH);
 }
 
 TEST_F(VideoReward, ClosingThePopupWithItsCloseButtonPaysNothing) {
