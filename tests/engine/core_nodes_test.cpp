@@ -122,6 +122,7 @@ TEST_F(NodesTest, ManyRemovalsInOneFrameKeepOrderAndCleanUp) {
         }
         if (i % 3 == 0) self->runAction(DelayTime::create(100.f));
     }
+    RefPtr<Marker> first(m[0]);  // removes itself with clean-up; kept to look at afterwards
     stepFrames(1);  // actions added this frame start in the next one
     const auto order = drawOrder();
     std::vector<int> expected;
@@ -133,7 +134,8 @@ TEST_F(NodesTest, ManyRemovalsInOneFrameKeepOrderAndCleanUp) {
         }
     EXPECT_EQ(order, expected);
     EXPECT_EQ(scene->getChildrenCount(), expected.size());
-    EXPECT_EQ(m[0]->getNumberOfRunningActions(), 0u) << "removed with clean-up";
+    EXPECT_EQ(first->getParent(), nullptr);
+    EXPECT_EQ(first->getNumberOfRunningActions(), 0u) << "removed with clean-up";
     ASSERT_FALSE(kept.empty());
     Marker* back = kept.front().get();
     EXPECT_EQ(back->getParent(), nullptr);
