@@ -228,13 +228,19 @@ TEST(Audio, MixerBackendPlaysEffectsAtTheirPitch) {
     a.setEffectsVolume(1.f);
     for (const Case& c : cases) {
         ASSERT_TRUE(a.useDevice()) << "SDL's disk driver should always open";
-        const auto before = std::filesystem::file_size(out);
         ASSERT_NE(a.playEffect("sfx/tone.wav", false, c.pitch), 0u);
         if (c.pitch != 1.f) a.playEffect("sfx/tone.wav", false, c.pitch, 0.f, 0.f);  // the cached copy, silent
         // Wait (bounded) until the device has written the whole effect and some silence after it.
-        const auto wanted = before + static_cast<uintmax_t>((c.seconds + 0.5) * rate * 4);
-        for (int i = 0; i < 6000 && std::filesystem::file_size(out) < wanted; ++i)
+        // The driver writes faster than real time, so how much silence comes before the effect
+        // depends on the machine's load: count from the effect's first sound, not from the start.
+        const size_t after = static_cast<size_t>((c.seconds + 0.3) * rate);
+        for (int i = 0; i < 6000; ++i) {
+            const std::vector<int16_t> sofar = leftChannel(out);
+            size_t start = 0;
+            while (start < sofar.size() && std::abs(int(sofar[start])) <= 1000) ++start;
+            if (start < sofar.size() && sofar.size() - start >= after) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         a.setBackend(nullptr);
         const std::vector<int16_t> left = leftChannel(out);
         size_t first = left.size(), last = 0;
