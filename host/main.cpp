@@ -154,6 +154,10 @@ int main(int argc, char** argv) {
     // Lets the program find its pictures and texts from any working folder.
     engine::FileUtils::instance().addSearchPath(QV_ARTWORKS_DIR);
 #endif
+#ifdef QV_GENERATED_DIR
+    // The drawn pictures and sounds come after, so a file put into artworks/ replaces one.
+    engine::FileUtils::instance().addSearchPath(QV_GENERATED_DIR);
+#endif
 
     // The same way the library-load hook makes it; it names its context before the window exists.
     std::unique_ptr<engine::App> app(engine::createApplication());

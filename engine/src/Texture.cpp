@@ -75,7 +75,7 @@ Texture* Texture::createPlaceholder(const std::string& name, int w, int h) {
     return adopt(t);
 }
 
-Texture* Texture::createFromFile(const std::string& fullPath) {
+Texture* Texture::createFromFile(const std::string& fullPath, const std::string& name) {
     SDL_Surface* loaded = nullptr;
     if (!fullPath.empty() && !isGameFile(fullPath)) {
         // Sized from its header before any decoding: a small file may declare a huge picture.
@@ -105,7 +105,7 @@ Texture* Texture::createFromFile(const std::string& fullPath) {
         return createPlaceholder(fullPath);
     }
     auto* t = new Texture();
-    t->name_ = fullPath;
+    t->name_ = name.empty() ? fullPath : name;
     t->width_ = s->w;
     t->height_ = s->h;
     t->pixels_.resize(static_cast<size_t>(s->w) * static_cast<size_t>(s->h));

@@ -20,7 +20,8 @@ Texture* TextureCache::addImage(const std::string& path) {
         logOnce(path.empty() ? std::string("(empty path)") : path, "cannot load picture");
         t = Texture::createPlaceholder(path);
     } else {
-        t = Texture::createFromFile(full);
+        // Named as the game asked, like a placeholder, so the game can tell what a sprite shows.
+        t = Texture::createFromFile(full, path);
     }
     // Cache under the name the game used, so removeTextureForKey(path) finds it.
     textures_.emplace(path, RefPtr<Texture>(t));

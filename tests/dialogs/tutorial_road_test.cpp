@@ -125,7 +125,9 @@ TEST_F(TutorialRoad, ANewPlayerWalksThroughTheWholeTutorial) {
     EXPECT_EQ(storedText("DATA_SAVE_SCORE"), text(gold + 2000));
     EXPECT_FALSE(game()->isTouchLocked);
     JobFloor* floor1 = field()->level1;
-    ASSERT_TRUE(waitFor([&] { return game()->tutorialFingerShown && game()->tutorialSubStep == 2; }, 3.0));
+    // A player waits for the overlay to fade away: until then it takes every tap.
+    ASSERT_TRUE(waitFor(
+        [&] { return game()->tutorialFingerShown && game()->tutorialSubStep == 2 && !overlay()->isShown; }, 3.0));
     tapNode(floor1->openButton);
     ASSERT_TRUE(waitFor([&] { return game()->tutorialSubStep == 4; }, 3.0)) << "the floor's panel does not open";
     engine::MenuItem* hire = findButton(floor1->introPanel, "UI/btn_add.png");
@@ -148,7 +150,9 @@ TEST_F(TutorialRoad, ANewPlayerWalksThroughTheWholeTutorial) {
     // 14: the cure.
     ASSERT_NO_FATAL_FAILURE(readTo(14));
     EXPECT_EQ(storedInt("DATA_SAVE_TUTORIAL_STATUS"), 14);
-    ASSERT_TRUE(waitFor([&] { return game()->tutorialFingerShown && game()->tutorialSubStep == 2; }, 3.0));
+    // A player waits for the overlay to fade away: until then it takes every tap.
+    ASSERT_TRUE(waitFor(
+        [&] { return game()->tutorialFingerShown && game()->tutorialSubStep == 2 && !overlay()->isShown; }, 3.0));
     ASSERT_TRUE(floor1->damagedBanner && floor1->damagedBanner->isVisibleInTree());
     tapNode(floor1->damagedBanner);
     ASSERT_TRUE(waitFor([&] { return popup()->isShown(); }, 2.0));

@@ -53,6 +53,9 @@ TEST(RenderSprite, PictureSwapResizesAndCacheDropsOnlyUnused) {
     EXPECT_EQ(s->getContentSize(), Size(30, 10));
     s->setTexture("swap_tall.png");
     EXPECT_EQ(s->getContentSize(), Size(8, 40));
+    // A loaded picture keeps the name the game asked for, as a placeholder does: the game
+    // compares it to tell what a sprite shows.
+    EXPECT_EQ(s->getTexture()->getName(), "swap_tall.png");
     AutoreleasePool::instance().drain();
     ASSERT_EQ(cache.size(), 2u);
     // swap_wide.png is held by nobody now; swap_tall.png by the sprite.

@@ -58,6 +58,7 @@ protected:
     void SetUp() override {
         temp_ = std::make_unique<TempDir>();
         engine::FileUtils::instance().addSearchPath(QV_ARTWORKS_DIR);
+        engine::FileUtils::instance().addSearchPath(QV_GENERATED_DIR);
         Game::destroyInstance();
         DataManager::destroyInstance();
         engine::Director& d = engine::Director::instance();

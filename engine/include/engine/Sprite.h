@@ -17,7 +17,8 @@ namespace engine {
 // A placeholder texture stands for a picture that could not be loaded.
 class Texture : public Ref {
 public:
-    static Texture* createFromFile(const std::string& fullPath);  // placeholder on failure
+    // Placeholder on failure. `name` is the name the game asked for (the full path if empty).
+    static Texture* createFromFile(const std::string& fullPath, const std::string& name = std::string());
     static Texture* createPlaceholder(const std::string& name, int w = 64, int h = 64);
     static Texture* createBlank(int w, int h);  // transparent, e.g. render targets
     // Side of a placeholder when the picture's size is unknown.
