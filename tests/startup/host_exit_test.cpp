@@ -110,7 +110,7 @@ TEST_F(DesktopProgramEnd, ASignalSavesThePhoneTimeAndTheNextStartPaysTheTimeAway
         // Headless frames run as fast as they are drawn; with the game's pictures drawn in
         // software that is a hundred or more a second even on a busy machine, and the 5.5 s
         // loading screen takes 330.
-        std::this_thread::sleep_for(std::chrono::seconds(8));
+        std::this_thread::sleep_for(std::chrono::seconds(15));
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "still playing when the signal comes";
         const int64_t sent = wallSeconds();
