@@ -29,29 +29,36 @@ protected:
 TEST_F(FloorSlideTouch, APurchaseTapDuringTheSlideOpensNothing) {
     struct Case {
         int status;
-        int floor;  // 1 has a hero (weapon button), 2 none (hire button)
+        int floor;
+        bool hired;  // a hero there shows the weapon button, none the hire button
     };
-    for (const Case& c : {Case{7, 1}, Case{9, 2}, Case{25, 1}, Case{25, 2}}) {
+    // At step 9 the view holds still on the first floor, where a new player hires.
+    for (const Case& c : {Case{7, 1, true}, Case{9, 1, false}, Case{25, 1, true}, Case{25, 2, false}}) {
         SCOPED_TRACE("tutorial status " + std::to_string(c.status) + ", floor " + std::to_string(c.floor));
         TearDown();
         SetUp();
         SavedGame s;
         s.tutorialStatus = c.status;
         s.enabledLayers = 3;
-        s.heroes = {{1, 1}};
+        if (c.hired) s.heroes = {{c.floor, 1}};
         start(s);
         stepSeconds(8.0);  // past the loading screen and any page the step opens
         ASSERT_FALSE(game()->isTouchLocked);
+        JobFloor* floor = c.floor == 1 ? static_cast<JobFloor*>(field()->level1) : field()->level2;
         if (c.status == 25 && c.floor == 2) {
-            view()->scrollView->setContentOffset(engine::Vec2(0, -250), false);  // the player scrolls up
+            // The player scrolls the floor's open button down to the lower half of the screen.
+            const engine::Size b = floor->openButton->getContentSize();
+            const float y = floor->openButton->convertToWorldSpace(engine::Vec2(b.width / 2, b.height / 2)).y;
+            engine::ScrollView* sv = view()->scrollView;
+            sv->setContentOffset(sv->getContentOffset() + engine::Vec2(0, Game::SCREEN_CENTER.y - 100 - y), false);
             step(1);
         }
-        JobFloor* floor = c.floor == 1 ? static_cast<JobFloor*>(field()->level1) : field()->level2;
         tap(onScreen(floor->openButton));
-        stepSeconds(0.25);
+        // Late in the 0.5 s slide, when the button has come onto the screen.
+        stepSeconds(0.4);
         ASSERT_TRUE(floor->isMenuOpen) << "the open button did not slide the panels";
         engine::Node* button =
-            c.floor == 1 ? static_cast<engine::Node*>(floor->itemButtons[0]) : itemWithPicture(floor->introPanel, "UI/btn_add.png");
+            c.hired ? static_cast<engine::Node*>(floor->itemButtons[0]) : itemWithPicture(floor->introPanel, "UI/btn_add.png");
         ASSERT_NE(button, nullptr);
         tap(onScreen(button));
         step(2);
