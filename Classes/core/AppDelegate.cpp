@@ -57,6 +57,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director.setDisplayStats(Game::getInstance()->isDebugMode());
     director.setAnimationInterval(1.0 / 60.0);
     engine::FileUtils::instance().addSearchPath("artworks");
+#ifdef QV_GENERATED_DIR
+    // The desktop builds draw the game's pictures and sounds into the build tree.
+    engine::FileUtils::instance().addSearchPath(QV_GENERATED_DIR);
+#endif
 
     director.runWithScene(SplashScene::scene());
     return true;
