@@ -23,6 +23,8 @@ AudioManager* AudioManager::getInstance() {
     return _audioManger;
 }
 
+void AudioManager::destroyInstance() { delete _audioManger; }
+
 AudioManager::AudioManager() {
     audioOn = store().getBool(kKeyAudio, true);
     bgmOn = store().getBool(kKeyBgm, true);

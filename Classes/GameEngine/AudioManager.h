@@ -7,6 +7,9 @@
 class AudioManager {
 public:
     static AudioManager* getInstance();
+    // For a fresh start in the same process (tests): the next getInstance reads the switches
+    // from the store again and holds no music or video mute of the run before.
+    static void destroyInstance();
 
     // The master switch, saved at each change.
     void setAudio(bool on);

@@ -102,6 +102,7 @@ Game* Game::getInstance() {
 void Game::destroyInstance() {
     delete _instance;
     _instance = nullptr;
+    AudioManager::destroyInstance();
 }
 
 Game::Game() {

@@ -12,6 +12,8 @@
 #include <thread>
 
 TEST(BridgeWithoutJava, EveryQueryGivesItsDefaultAndLogsOncePerMethod) {
+    // What an earlier test already logged in this process must not hide this run's lines.
+    engine::jni::resetForTests();
     engine::jni::setJavaVM(nullptr);
     std::vector<std::string> logs;
     engine::setLogSink([&](const std::string& l) { logs.push_back(l); });
