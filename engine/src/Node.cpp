@@ -34,6 +34,37 @@ inline bool zLess(const Node* a, const Node* b) {
     return a->getOrderOfArrival() < b->getOrderOfArrival();
 }
 
+// As function objects, so the sorts below inline the comparison.
+struct ZLess {
+    bool operator()(const Node* a, const Node* b) const { return zLess(a, b); }
+};
+struct ZGreater {
+    bool operator()(const Node* a, const Node* b) const { return zLess(b, a); }
+};
+
+// Moves each out-of-order entry back to its place: a few steps, or a binary search when it
+// goes far. Stops with false (the list still a permutation) once more than `farMoves`
+// entries had to go far.
+template <class Less>
+bool insertionPass(Node** c, size_t n, Less less, size_t farMoves) {
+    for (size_t i = 1; i < n; ++i) {
+        Node* x = c[i];
+        if (!less(x, c[i - 1])) continue;
+        size_t j = i - 1;
+        for (int step = 0; step < 4 && j > 0 && less(x, c[j - 1]); ++step) --j;
+        if (j > 0 && less(x, c[j - 1])) {
+            if (farMoves == 0) return false;
+            --farMoves;
+            j = static_cast<size_t>(std::upper_bound(c, c + j, x, less) - c);
+            std::memmove(c + j + 1, c + j, (i - j) * sizeof(Node*));
+        } else {
+            for (size_t k = i; k > j; --k) c[k] = c[k - 1];
+        }
+        c[j] = x;
+    }
+    return true;
+}
+
 inline uint8_t mul8(uint8_t a, uint8_t b) { return static_cast<uint8_t>(unsigned(a) * unsigned(b) / 255u); }
 
 }  // namespace
@@ -194,47 +225,20 @@ void Node::sortAllChildren() {
     compactChildren();
     if (!childrenDirty_) return;
     childrenDirty_ = false;
+    // (z, arrival) is a total order, so any sort gives the same list. Between frames the
+    // order changes little: an insertion pass costs about one comparison per child. A few
+    // children carried far down (new ones) are found by binary search; a few carried far up
+    // cost little in the same pass over the reversed list. A list shuffled at once is sorted.
+    Node** c = children_.data();
     const size_t n = children_.size();
-    if (n < 2) return;
-    // (z, arrival) is a total order, so any sort gives the same list. Sorting packed keys
-    // saves chasing node pointers on each comparison. Between frames the order changes
-    // little, so an insertion pass costs about one comparison per child; when it has to
-    // move too much (a list shuffled at once), a full sort finishes the job. Main thread
-    // only: one scratch buffer serves every node.
-    struct Key {
-        int z;
-        uint64_t arrival;
-        Node* node;
-        bool operator<(const Key& o) const { return z != o.z ? z < o.z : arrival < o.arrival; }
-    };
-    static std::vector<Key> keys;
-    keys.resize(n);
-    Key* k = keys.data();
-    for (size_t i = 0; i < n; ++i) {
-        Node* c = children_[i];
-        k[i] = Key{c->localZOrder_, c->orderOfArrival_, c};
+    const size_t farMoves = n / 32 + 8;
+    if (!insertionPass(c, n, ZLess(), farMoves)) {
+        std::reverse(c, c + n);
+        const bool sorted = insertionPass(c, n, ZGreater(), farMoves);
+        std::reverse(c, c + n);
+        if (!sorted) std::sort(c, c + n, ZLess());
     }
-    size_t budget = 16 * n + 256;  // keys moved
-    size_t i = 1;
-    for (; i < n; ++i) {
-        if (!(k[i] < k[i - 1])) continue;
-        const Key x = k[i];
-        size_t lo = i - 1;
-        while (lo > 0 && x < k[lo - 1]) --lo;
-        std::memmove(k + lo + 1, k + lo, (i - lo) * sizeof(Key));
-        k[lo] = x;
-        const size_t moved = i - lo;
-        if (moved >= budget) {
-            ++i;
-            break;
-        }
-        budget -= moved;
-    }
-    if (i < n) std::sort(k, k + n);
-    for (size_t j = 0; j < n; ++j) {
-        children_[j] = k[j].node;
-        k[j].node->slot_ = j;
-    }
+    for (size_t k = 0; k < n; ++k) c[k]->slot_ = k;
 }
 
 // --- geometry ----------------------------------------------------------------------
@@ -524,9 +528,12 @@ void Node::visit(Renderer& renderer, const Affine& parentTransform, uint8_t pare
     const Color3B col = cascadeColor_ ? displayedColor_ : Color3B::WHITE;
     size_t i = 0;
     const size_t n = children_.size();
-    for (; i < n && children_[i]->localZOrder_ < 0; ++i) children_[i]->visit(renderer, t, op, col);
+    // A hidden child draws nothing, whatever it overrides: skip the call.
+    for (; i < n && children_[i]->localZOrder_ < 0; ++i)
+        if (children_[i]->visible_) children_[i]->visit(renderer, t, op, col);
     draw(renderer, t);
-    for (; i < n; ++i) children_[i]->visit(renderer, t, op, col);
+    for (; i < n; ++i)
+        if (children_[i]->visible_) children_[i]->visit(renderer, t, op, col);
 }
 
 void Node::draw(Renderer&, const Affine&) {}

@@ -66,7 +66,8 @@ void Sprite::setAliasTexParameters() {
 
 void Sprite::draw(Renderer& renderer, const Affine& transform) {
     if (!texture_) return;
-    Color4B tint = modulate(getDisplayedColor(), getDisplayedOpacity());
+    // The displayed colour times white is the displayed colour.
+    const Color4B tint(displayedColor_, displayedOpacity_);
     if (tint.a == 0) return;
     const float w = static_cast<float>(texture_->getPixelsWide());
     const float h = static_cast<float>(texture_->getPixelsHigh());

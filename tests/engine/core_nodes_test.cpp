@@ -94,6 +94,18 @@ TEST_F(NodesTest, ManyChildrenReorderedEveryFrameStaySortedByZThenArrival) {
             ASSERT_TRUE(za < zb || (za == zb && order[k - 1] < order[k])) << "march " << frame << " at " << k;
         }
     }
+    // New units taking their height all at once: a run of children carried far up, while
+    // the others step a little.
+    auto up = [](int i, int frame) { return i / 4 + (i % 29 == frame ? 1 : 0) + (i % 50 == frame && i < 600 ? 250 : 0); };
+    for (int frame = 0; frame < 3; ++frame) {
+        for (int i = 0; i < 1100; ++i) m[static_cast<size_t>(i)]->setLocalZOrder(up(i, frame));
+        const auto order = drawOrder();
+        ASSERT_EQ(order.size(), 1100u);
+        for (size_t k = 1; k < order.size(); ++k) {
+            const int za = up(order[k - 1], frame), zb = up(order[k], frame);
+            ASSERT_TRUE(za < zb || (za == zb && order[k - 1] < order[k])) << "up " << frame << " at " << k;
+        }
+    }
 }
 
 // Thousands of units leaving in one frame from their own callbacks: the rest keep their

@@ -37,10 +37,11 @@ inline Rect boundsOf(const Affine& t, float w, float h) {
     return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
+// x - x is 0 for a finite x and NaN for an infinity or a NaN, so one sum tests all eight.
 inline bool isFinite(const Quad& q) {
-    return std::isfinite(q.bl.x) && std::isfinite(q.bl.y) && std::isfinite(q.br.x) &&
-           std::isfinite(q.br.y) && std::isfinite(q.tr.x) && std::isfinite(q.tr.y) &&
-           std::isfinite(q.tl.x) && std::isfinite(q.tl.y);
+    const float s = ((q.bl.x - q.bl.x) + (q.bl.y - q.bl.y)) + ((q.br.x - q.br.x) + (q.br.y - q.br.y)) +
+                    ((q.tr.x - q.tr.x) + (q.tr.y - q.tr.y)) + ((q.tl.x - q.tl.x) + (q.tl.y - q.tl.y));
+    return s == 0.f;
 }
 
 // Text colour or node colour times the displayed colour and opacity of a node.
