@@ -55,6 +55,8 @@ void ActionManager::dropFromTimerList(Node* n) {
 }
 
 void ActionManager::compactActions(Node* n) {
+    if (!n->run_->actionHoles) return;
+    n->run_->actionHoles = false;
     auto& acts = n->run_->actions;
     acts.erase(std::remove_if(acts.begin(), acts.end(),
                               [](const ActionSlot& s) { return s.action == nullptr; }),
@@ -97,6 +99,7 @@ void ActionManager::removeAction(Node* n, Action* a) {
         if (acts[i].action != a) continue;
         if (steppingActions_ == n) {
             acts[i].action = nullptr;
+            n->run_->actionHoles = true;
         } else {
             acts.erase(acts.begin() + static_cast<std::ptrdiff_t>(i));
             if (acts.empty()) dropFromActionList(n);
@@ -127,6 +130,7 @@ void ActionManager::removeAllActions(Node* n) {
             if (s.action) gone.push_back(s.action);
             s.action = nullptr;
         }
+        n->run_->actionHoles = true;
     } else {
         for (auto& s : acts) {
             if (s.action) gone.push_back(s.action);
@@ -286,6 +290,7 @@ void ActionManager::stepActionsAndTimers(float dt) {
             ActionSlot& now = node->run_->actions[j];
             if (now.action == a && a->isDone()) {
                 now.action = nullptr;
+                node->run_->actionHoles = true;
                 a->stop();
                 a->release();  // the list's reference
             }

@@ -67,7 +67,6 @@ double FiniteTimeAction::advance(double dt) {
     return 0;
 }
 
-bool FiniteTimeAction::isDone() const { return done_; }
 
 void FiniteTimeAction::advanceToProgress(float t) {
     const double want = double(t) * duration_;
@@ -132,6 +131,7 @@ ActionGroup::~ActionGroup() {
 }
 
 void ActionGroup::adopt(const std::vector<FiniteTimeAction*>& actions, const char* what) {
+    actions_.reserve(actions.size());
     for (FiniteTimeAction* a : actions) {
         if (!a) {
             log("%s: null action skipped", what);

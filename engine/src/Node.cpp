@@ -515,7 +515,12 @@ void Node::visit(Renderer& renderer, const Affine& parentTransform, uint8_t pare
                  const Color3B& parentColor) {
     if (!visible_) return;
     compactChildren();
-    const Affine t = parentTransform * getNodeToParentTransform();
+    if (worldDirty_ || !sameBits(parentTransform, parentWorld_)) {
+        parentWorld_ = parentTransform;
+        world_ = parentTransform * getNodeToParentTransform();
+        worldDirty_ = false;
+    }
+    const Affine& t = world_;
     displayedOpacity_ = mul8(opacity_, parentOpacity);
     displayedColor_ = Color3B(mul8(color_.r, parentColor.r), mul8(color_.g, parentColor.g),
                               mul8(color_.b, parentColor.b));

@@ -69,14 +69,20 @@ void Sprite::draw(Renderer& renderer, const Affine& transform) {
     // The displayed colour times white is the displayed colour.
     const Color4B tint(displayedColor_, displayedOpacity_);
     if (tint.a == 0) return;
-    const float w = static_cast<float>(texture_->getPixelsWide());
-    const float h = static_cast<float>(texture_->getPixelsHigh());
-    if (w <= 0 || h <= 0) return;
-    Quad q = quadForSize(transform, w, h);
-    if (!isFinite(q)) {
+    const int pw = texture_->getPixelsWide(), ph = texture_->getPixelsHigh();
+    if (pw <= 0 || ph <= 0) return;
+    if (pw != quadW_ || ph != quadH_ || !sameBits(transform, quadFrom_)) {
+        quad_ = quadForSize(transform, static_cast<float>(pw), static_cast<float>(ph));
+        quadFinite_ = isFinite(quad_);
+        quadFrom_ = transform;
+        quadW_ = pw;
+        quadH_ = ph;
+    }
+    if (!quadFinite_) {
         logOnce("a non-finite position, scale or rotation", "not drawing a sprite");
         return;
     }
+    Quad q = quad_;
     if (texture_->isPlaceholder()) {
         // Kept unmirrored so the name stays readable.
         renderer.drawPlaceholder(q, texture_->getName(), tint);
@@ -90,7 +96,7 @@ void Sprite::draw(Renderer& renderer, const Affine& transform) {
         std::swap(q.bl, q.tl);
         std::swap(q.br, q.tr);
     }
-    renderer.drawTexture(texture_, Rect(0, 0, w, h), q, tint, additive_);
+    renderer.drawTexture(texture_, Rect(0, 0, static_cast<float>(pw), static_cast<float>(ph)), q, tint, additive_);
 }
 
 }  // namespace engine

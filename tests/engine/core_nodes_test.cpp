@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/Node.h"
+#include "engine/Renderer.h"
+#include "engine/Sprite.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;
@@ -205,6 +209,83 @@ TEST_F(NodesTest, TransformsMapBetweenNodeAndWorld) {
     scene->addChild(layer);
     const Vec2 o = layer->convertToWorldSpace(Vec2::ZERO);
     EXPECT_EQ(o, Vec2(5, 6));
+}
+
+// Records the corners of every picture drawn in the last frame.
+class QuadRecorder : public Renderer {
+public:
+    const char* name() const override { return "quad-recorder"; }
+    void beginFrame(const Color4B&) override { quads.clear(); }
+    void endFrame() override { ++frames_; }
+    void drawTexture(Texture*, const Rect&, const Quad& q, const Color4B&, bool) override { quads.push_back(q); }
+    void drawSolid(const Quad&, const Color4B&) override {}
+    void drawPlaceholder(const Quad& q, const std::string&, const Color4B&) override { quads.push_back(q); }
+    void pushClip(const Rect&) override {}
+    void popClip() override {}
+    void beginTarget(Texture*, const Color4B&) override {}
+    void endTarget() override {}
+    bool readPixels(int&, int&, std::vector<uint32_t>&) override { return false; }
+    void setDesignSize(const Size&, const Size&) override {}
+    std::vector<Quad> quads;
+};
+
+TEST_F(NodesTest, DrawnCornersFollowEveryChangeOfTheSpriteAndItsAncestors) {
+    auto rec = std::make_unique<QuadRecorder>();
+    QuadRecorder* r = rec.get();
+    Director::instance().setRenderer(std::move(rec));
+    auto* scene = runScene();
+    auto* grand = Node::create();
+    scene->addChild(grand);
+    auto* parent = Node::create();
+    parent->setPosition(100, 50);
+    grand->addChild(parent);
+    RefPtr<Texture> wide(Texture::createBlank(40, 20));
+    RefPtr<Texture> small(Texture::createBlank(10, 10));
+    auto* sprite = Sprite::createWithTexture(wide.get());  // anchored at its middle
+    sprite->setPosition(10, 20);
+    parent->addChild(sprite);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Vec2 bl, tr;  // drawn corners; no picture when bl == tr
+    };
+    const Step steps[] = {
+        {"as built", [] {}, {90, 60}, {130, 80}},
+        {"nothing changed", [] {}, {90, 60}, {130, 80}},
+        {"parent moved", [&] { parent->setPosition(200, 50); }, {190, 60}, {230, 80}},
+        {"grandparent scaled", [&] { grand->setScale(2.f); }, {380, 120}, {460, 160}},
+        {"anchor moved", [&] { grand->setScale(1.f); sprite->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT); },
+         {210, 70}, {250, 90}},
+        {"smaller picture", [&] { sprite->setTexture(small.get()); }, {210, 70}, {220, 80}},
+        // Clockwise on screen: the picture's +x runs down, its +y runs right.
+        {"turned", [&] { sprite->setRotation(90); }, {210, 70}, {220, 60}},
+        // A lookup in between must not make the next draw miss the change.
+        {"moved, then measured",
+         [&] {
+             sprite->setRotation(0);
+             sprite->setPosition(30, 40);
+             (void)sprite->getBoundingBox();
+         },
+         {230, 90}, {240, 100}},
+        {"parent hidden", [&] { parent->setVisible(false); }, {0, 0}, {0, 0}},
+        {"moved while hidden, shown", [&] { parent->setPosition(300, 50); parent->setVisible(true); },
+         {330, 90}, {340, 100}},
+        {"mirrored by a negative scale", [&] { parent->setScaleX(-1.f); }, {270, 90}, {260, 100}},
+    };
+    for (const Step& st : steps) {
+        st.change();
+        stepFrames(1);
+        if (st.bl == st.tr) {
+            EXPECT_TRUE(r->quads.empty()) << st.what;
+            continue;
+        }
+        ASSERT_EQ(r->quads.size(), 1u) << st.what;
+        EXPECT_NEAR(r->quads[0].bl.x, st.bl.x, 1e-3) << st.what;
+        EXPECT_NEAR(r->quads[0].bl.y, st.bl.y, 1e-3) << st.what;
+        EXPECT_NEAR(r->quads[0].tr.x, st.tr.x, 1e-3) << st.what;
+        EXPECT_NEAR(r->quads[0].tr.y, st.tr.y, 1e-3) << st.what;
+    }
 }
 
 TEST_F(NodesTest, OpacityAndColourCascadeOnlyWhenEnabled) {

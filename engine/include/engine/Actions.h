@@ -25,7 +25,8 @@ public:
     virtual void stop();
     // Advances by dt seconds.
     virtual void step(float dt) = 0;
-    virtual bool isDone() const = 0;
+    // A plain flag, read several times per chain and frame; an endless action never sets it.
+    bool isDone() const { return done_; }
     virtual Action* clone() const = 0;
     Node* getTarget() const { return target_; }
     int getTag() const { return tag_; }
@@ -38,6 +39,7 @@ protected:
     // Bumped by every start: a chain stepping a child notices when the child's
     // callback stopped or restarted the chain itself.
     uint32_t runId_ = 0;
+    bool done_ = false;
 };
 
 // An action with a duration; update(t) receives the progress 0..1.
@@ -46,7 +48,6 @@ public:
     float getDuration() const { return duration_; }
     void startWithTarget(Node* target) override;
     void step(float dt) override;
-    bool isDone() const override;
     // Progress 0..1 (eased actions feed an eased value).
     virtual void update(float t) = 0;
     // Advances by dt seconds; once done, returns the part of dt it did not use,
@@ -63,7 +64,6 @@ protected:
     float duration_;
     double elapsed_ = 0;
     bool firstTick_ = true;
-    bool done_ = false;
 };
 
 // --- instant actions ---------------------------------------------------------
@@ -187,7 +187,6 @@ public:
     static RepeatForever* create(FiniteTimeAction* inner);
     void startWithTarget(Node* target) override;
     void step(float dt) override;
-    bool isDone() const override { return false; }
     void stop() override;
     RepeatForever* clone() const override;
     ~RepeatForever() override;

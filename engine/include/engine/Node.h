@@ -166,7 +166,7 @@ protected:
     Node();
     void updateDisplayedOpacity(uint8_t parentOpacity);
     void updateDisplayedColor(const Color3B& parentColor);
-    void markTransformDirty() { transformDirty_ = true; }
+    void markTransformDirty() { transformDirty_ = worldDirty_ = true; }
     // A removed child leaves a null hole; holes are closed in one pass before the list is
     // read again, so many removals in a frame cost one pass, not one each.
     void compactChildren() const {
@@ -191,6 +191,9 @@ protected:
     bool childrenDirty_ = false;
     mutable bool transformDirty_ = true;
     mutable Affine cachedTransform_;
+    // The last draw's parent and world transforms, kept while neither changes.
+    bool worldDirty_ = true;
+    Affine parentWorld_, world_;
     uint8_t opacity_ = 255, displayedOpacity_ = 255;
     Color3B color_, displayedColor_;
     bool cascadeOpacity_ = false, cascadeColor_ = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Node.h"
+#include "engine/Renderer.h"
 
 namespace engine {
 
@@ -109,6 +110,14 @@ public:
 protected:
     Texture* texture_ = nullptr;  // retained
     bool flippedX_ = false, flippedY_ = false, additive_ = false;
+
+private:
+    // The corners of the last draw and what they came from: most sprites keep their
+    // transform and picture size from one frame to the next.
+    Affine quadFrom_;
+    int quadW_ = 0, quadH_ = 0;
+    bool quadFinite_ = false;
+    Quad quad_;
 };
 
 }  // namespace engine

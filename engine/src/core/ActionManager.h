@@ -39,6 +39,7 @@ struct Node::RunState {
     std::vector<ActionSlot> actions;
     std::vector<std::unique_ptr<Timer>> timers;
     int actionSlot = -1, timerSlot = -1, updateSlot = -1;
+    bool actionHoles = false;  // an action slot emptied during a pass
     uint64_t updateAddedFrame = 0;
 };
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "engine/Renderer.h"
@@ -43,6 +44,9 @@ inline bool isFinite(const Quad& q) {
                     ((q.tr.x - q.tr.x) + (q.tr.y - q.tr.y)) + ((q.tl.x - q.tl.x) + (q.tl.y - q.tl.y));
     return s == 0.f;
 }
+
+// Bit for bit: the same inputs give the same sums, so a result computed from them can be kept.
+inline bool sameBits(const Affine& a, const Affine& b) { return std::memcmp(&a, &b, sizeof(Affine)) == 0; }
 
 // Text colour or node colour times the displayed colour and opacity of a node.
 inline Color4B modulate(const Color3B& c, uint8_t opacity, const Color4B& base = Color4B::WHITE) {
