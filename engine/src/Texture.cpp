@@ -40,6 +40,7 @@ void Texture::setPixels(int w, int h, std::vector<uint32_t> rgba) {
         logOnce("bad pixel buffer for " + name_, "texture");
         return;
     }
+    file_.clear();
     width_ = w;
     height_ = h;
     pixels_ = std::move(rgba);
@@ -60,22 +61,97 @@ Texture* Texture::createPlaceholder(const std::string& name, int w, int h) {
     t->placeholder_ = true;
     t->width_ = w > 0 ? w : kPlaceholderSize;
     t->height_ = h > 0 ? h : kPlaceholderSize;
-    // A filled box with a darker frame; renderers that can write text add the name on top.
-    Color4B fill = placeholderColor(name);
-    uint32_t inner = packRGBA(fill.r, fill.g, fill.b, 255);
-    uint32_t edge = packRGBA(fill.r / 3, fill.g / 3, fill.b / 3, 255);
-    // Filled row by row: a screen of missing pictures makes hundreds of these.
-    const size_t wide = static_cast<size_t>(t->width_);
-    t->pixels_.assign(wide * static_cast<size_t>(t->height_), edge);
-    if (t->width_ > 4)
-        for (int y = 2; y < t->height_ - 2; ++y) {
-            auto row = t->pixels_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * wide);
-            std::fill(row + 2, row + static_cast<std::ptrdiff_t>(wide) - 2, inner);
-        }
+    // Sprites draw a placeholder as a box of their own: a screen of missing pictures makes
+    // hundreds of these, and most never need pixels.
     return adopt(t);
 }
 
+void Texture::fillPlaceholder() const {
+    // A filled box with a darker frame; renderers that can write text add the name on top.
+    Color4B fill = placeholderColor(name_);
+    uint32_t inner = packRGBA(fill.r, fill.g, fill.b, 255);
+    uint32_t edge = packRGBA(fill.r / 3, fill.g / 3, fill.b / 3, 255);
+    const size_t wide = static_cast<size_t>(width_);
+    pixels_.assign(wide * static_cast<size_t>(height_), edge);
+    if (width_ > 4)
+        for (int y = 2; y < height_ - 2; ++y) {
+            auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * wide);
+            std::fill(row + 2, row + static_cast<std::ptrdiff_t>(wide) - 2, inner);
+        }
+}
+
+const std::vector<uint32_t>& Texture::pixels() const {
+    if (pixels_.size() != static_cast<size_t>(width_) * static_cast<size_t>(height_)) {
+        if (placeholder_)
+            fillPlaceholder();
+        else if (!file_.empty())
+            decodeFile();
+    }
+    return pixels_;
+}
+
+std::vector<uint32_t>& Texture::pixels() {
+    static_cast<const Texture*>(this)->pixels();
+    file_.clear();  // the caller may edit them: they are no longer the file's
+    return pixels_;
+}
+
+void Texture::releaseReloadablePixels() {
+    if (!file_.empty()) std::vector<uint32_t>().swap(pixels_);
+}
+
+namespace {
+
+// The picture's pixels as 0xRRGGBBAA rows; false when it cannot be read.
+bool decode(SDL_Surface* loaded, int& w, int& h, std::vector<uint32_t>& px) {
+    if (!loaded) return false;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!s) return false;
+    w = s->w;
+    h = s->h;
+    px.resize(static_cast<size_t>(s->w) * static_cast<size_t>(s->h));
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                            static_cast<size_t>(y) * s->pitch);
+        std::copy(row, row + s->w, px.begin() + static_cast<size_t>(y) * s->w);
+    }
+    SDL_UnlockSurface(s);
+    SDL_FreeSurface(s);
+    return true;
+}
+
+}  // namespace
+
+void Texture::decodeFile() const {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    if (decode(IMG_Load(file_.c_str()), w, h, px) && w == width_ && h == height_) {
+        pixels_ = std::move(px);
+        return;
+    }
+    // Its header promised a picture the rest of the file does not hold: the box stays.
+    logOnce(file_, "cannot load picture");
+    file_.clear();
+    fillPlaceholder();
+}
+
 Texture* Texture::createFromFile(const std::string& fullPath, const std::string& name) {
+    if (!fullPath.empty() && isGameFile(fullPath)) {
+        // Sized from its header and decoded when first drawn: pictures that screens hold but
+        // do not show (hidden dialogs, effects not playing) cost no memory, and a renderer
+        // that keeps its own copy lets the decoded pixels go again.
+        const PictureSize declared = pngSizeOfFile(fullPath);
+        if (declared.width > 0 && declared.height > 0) {
+            auto* t = new Texture();
+            t->name_ = name.empty() ? fullPath : name;
+            t->width_ = declared.width;
+            t->height_ = declared.height;
+            t->file_ = fullPath;
+            return adopt(t);
+        }
+    }
     SDL_Surface* loaded = nullptr;
     if (!fullPath.empty() && !isGameFile(fullPath)) {
         // Sized from its header before any decoding: a small file may declare a huge picture.
@@ -94,29 +170,17 @@ Texture* Texture::createFromFile(const std::string& fullPath, const std::string&
     } else if (!fullPath.empty()) {
         loaded = IMG_Load(fullPath.c_str());
     }
-    if (!loaded) {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    if (!decode(loaded, w, h, px)) {
         logOnce(fullPath.empty() ? std::string("(empty path)") : fullPath, "cannot load picture");
-        return createPlaceholder(fullPath);
-    }
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA8888, 0);
-    SDL_FreeSurface(loaded);
-    if (!s) {
-        logOnce(fullPath, "cannot convert picture");
         return createPlaceholder(fullPath);
     }
     auto* t = new Texture();
     t->name_ = name.empty() ? fullPath : name;
-    t->width_ = s->w;
-    t->height_ = s->h;
-    t->pixels_.resize(static_cast<size_t>(s->w) * static_cast<size_t>(s->h));
-    SDL_LockSurface(s);
-    for (int y = 0; y < s->h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
-                                                            static_cast<size_t>(y) * s->pitch);
-        std::copy(row, row + s->w, t->pixels_.begin() + static_cast<size_t>(y) * s->w);
-    }
-    SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
+    t->width_ = w;
+    t->height_ = h;
+    t->pixels_ = std::move(px);
     return adopt(t);
 }
 

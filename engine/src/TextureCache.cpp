@@ -39,6 +39,12 @@ void TextureCache::removeUnusedTextures() {
 
 void TextureCache::removeTextureForKey(const std::string& path) { textures_.erase(path); }
 
+size_t TextureCache::heldBytes() const {
+    size_t n = 0;
+    for (const auto& t : textures_) n += t.second->heldBytes();
+    return n;
+}
+
 void TextureCache::removeAll() { textures_.clear(); }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 // Sprites, placeholders, the texture cache, captures, render targets and progress bars.
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 #include "engine/Menu.h"
@@ -290,6 +291,79 @@ TEST_F(RenderOffscreen, ProgressBarRevealsFromItsMidpoint) {
         EXPECT_PRED2(near, at(px, w, h, 150, 105), c.middle);
         EXPECT_PRED2(near, at(px, w, h, 195, 105), c.right);
     }
+}
+
+// Pictures are decoded when first drawn and may be let go once a renderer holds them: a new
+// renderer still draws them, an edit to the pixels is kept, and a file whose body is broken
+// behind a sound header draws as a box.
+TEST_F(RenderOffscreen, PicturesDrawAgainOnANewRenderer) {
+    writePicture(dir, "halves.png", 40, 20, [](int x, int) { return x < 20 ? rgb(255, 0, 0) : rgb(0, 0, 255); });
+    writePicture(dir, "whole.png", 40, 20, [](int, int) { return rgb(200, 200, 0); });
+    {
+        std::ifstream in(dir.path() + "assets/whole.png", std::ios::binary);
+        std::string head(64, '\0');
+        in.read(&head[0], 64);
+        ASSERT_TRUE(dir.addAsset("broken.png", head));
+    }
+    Node* root = Node::create();
+    Sprite* halves = Sprite::create("halves.png");
+    Sprite* broken = Sprite::create("broken.png");
+    for (Sprite* s : {halves, broken}) {
+        s->setAnchorPoint(Vec2(0, 0));
+        root->addChild(s);
+    }
+    halves->setPosition(Vec2(100, 100));
+    broken->setPosition(Vec2(300, 100));
+    EXPECT_EQ(broken->getContentSize(), Size(40, 20));
+    runScene(root);
+    const Color4B red(255, 0, 0, 255), blue(0, 0, 255, 255), green(0, 255, 0, 255);
+    auto drawnOnANewRenderer = [this](std::vector<uint32_t>& px, int& w, int& h) {
+        auto r = createSdlRenderer(640, 960, false, "test");
+        ASSERT_TRUE(r != nullptr);
+        renderer = r.get();
+        auto& d = Director::instance();
+        d.setRenderer(std::move(r));
+        d.setFrameSize(Size(640, 960));
+        d.setDesignResolutionSize(640, 960, ResolutionPolicy::FIXED_WIDTH);
+        d.step(1.f / 60);
+        ASSERT_TRUE(renderer->readPixels(w, h, px));
+    };
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("renderer " + std::to_string(round));
+        drawnOnANewRenderer(px, w, h);
+        EXPECT_PRED2(near, at(px, w, h, 105, 110), red);
+        EXPECT_PRED2(near, at(px, w, h, 135, 110), blue);
+        EXPECT_PRED2(near, at(px, w, h, 320, 110), placeholderColor(broken->getTexture()->getName()));
+    }
+    Texture* t = halves->getTexture();
+    std::vector<uint32_t>& edit = t->pixels();
+    std::fill(edit.begin(), edit.end(), packRGBA(0, 255, 0, 255));
+    t->touchRevision();
+    drawnOnANewRenderer(px, w, h);
+    EXPECT_PRED2(near, at(px, w, h, 105, 110), green);
+    EXPECT_PRED2(near, at(px, w, h, 135, 110), green);
+}
+
+// A bar of a missing picture draws the placeholder's own pixels: its fill inside a darker frame.
+TEST_F(RenderOffscreen, ProgressBarOfAMissingPictureShowsTheBox) {
+    const std::string name = "UI/bar_missing_for_the_box.png";
+    ProgressBar* pb = ProgressBar::create(Sprite::create(name));
+    pb->setAnchorPoint(Vec2(0, 0));
+    pb->setPosition(Vec2(100, 100));
+    pb->setPercentage(100);
+    runScene(pb);
+    Director::instance().step(1.f / 60);
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(renderer->readPixels(w, h, px));
+    const Color4B fill = placeholderColor(name);
+    const Color4B edge(fill.r / 3, fill.g / 3, fill.b / 3, 255);
+    EXPECT_PRED2(near, at(px, w, h, 132, 132), fill);
+    EXPECT_PRED2(near, at(px, w, h, 100, 132), edge);
+    EXPECT_PRED2(near, at(px, w, h, 132, 163), edge);
+    EXPECT_PRED2(near, at(px, w, h, 99, 132), Color4B::BLACK);
 }
 
 TEST_F(RenderOffscreen, ClipStackIntersectsNestedClips) {

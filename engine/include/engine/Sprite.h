@@ -39,10 +39,17 @@ public:
     const std::string& getName() const { return name_; }
     bool isPlaceholder() const { return placeholder_; }
     // 0xRRGGBBAA words (see packRGBA in Renderer.h). Call touchRevision() after editing.
-    std::vector<uint32_t>& pixels() { return pixels_; }
-    const std::vector<uint32_t>& pixels() const { return pixels_; }
+    // Made when first asked for: a game picture is decoded then, a placeholder's box drawn.
+    // Readers use the const one; the other is for editing.
+    std::vector<uint32_t>& pixels();
+    const std::vector<uint32_t>& pixels() const;
+    // Lets go of pixels that can be decoded again from the picture's file (unedited game
+    // pictures): for a renderer that has made its own copy.
+    void releaseReloadablePixels();
     // Replaces size and pixels (render targets, rasterized text); bumps the revision.
     void setPixels(int w, int h, std::vector<uint32_t> rgba);
+    // Bytes of pixels held in memory now (a placeholder holds none until asked for them).
+    size_t heldBytes() const { return pixels_.size() * sizeof(uint32_t); }
     // Nearest-neighbour (alias) or smooth filtering when scaled.
     void setAliasTexParameters() { nearest_ = true; }
     void setAntiAliasTexParameters() { nearest_ = false; }
@@ -58,11 +65,14 @@ public:
 
 private:
     Texture() = default;
+    void fillPlaceholder() const;
+    void decodeFile() const;
     int width_ = 0, height_ = 0;
     std::string name_;
     bool placeholder_ = false;
     bool nearest_ = false;
-    std::vector<uint32_t> pixels_;
+    mutable std::string file_;  // the game picture the pixels come from, while they are not edited
+    mutable std::vector<uint32_t> pixels_;
     uint64_t revision_ = 1;
 };
 
@@ -76,6 +86,8 @@ public:
     void removeTextureForKey(const std::string& path);
     void removeAll();
     size_t size() const { return textures_.size(); }
+    // Bytes of pixels the cached textures hold.
+    size_t heldBytes() const;
 
 private:
     std::unordered_map<std::string, RefPtr<Texture>> textures_;

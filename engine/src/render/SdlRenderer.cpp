@@ -617,8 +617,11 @@ private:
             };
         }
         if (tex->rendererRevision != tex->getRevision()) {
-            SDL_UpdateTexture(t, nullptr, tex->pixels().data(), w * 4);
+            const Texture* reading = tex;
+            SDL_UpdateTexture(t, nullptr, reading->pixels().data(), w * 4);
             tex->rendererRevision = tex->getRevision();
+            // The texture holds its own copy now; a game picture is decoded again if needed.
+            tex->releaseReloadablePixels();
         }
         SDL_SetTextureScaleMode(t, tex->isNearest() ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         return t;
