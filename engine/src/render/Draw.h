@@ -56,5 +56,7 @@ inline Color4B modulate(const Color3B& c, uint8_t opacity, const Color4B& base =
 
 // Logs `what` once per key for the whole run (missing pictures, fonts, bad geometry).
 bool logOnce(const std::string& key, const char* what);
+// Forgets what logOnce has said, so it says it again (a fresh start, e.g. for each test).
+void forgetLoggedOnce();
 
 }  // namespace engine

@@ -131,6 +131,8 @@ public:
         return f;
     }
 
+    void forgetNames() { names_.clear(); }
+
     static bool looksBold(const std::string& name) {
         return name.find("W6") != std::string::npos || name.find("W7") != std::string::npos ||
                name.find("W8") != std::string::npos || name.find("Bold") != std::string::npos ||
@@ -196,6 +198,8 @@ int lineSkip(FaceRef face, int pixelSize) {
 }
 
 size_t openFaces() { return cache().openFaces(); }
+
+void forgetNames() { cache().forgetNames(); }
 
 }  // namespace fonts
 }  // namespace engine

@@ -29,6 +29,9 @@ TTF_Font* at(FaceRef face, int pixelSize);
 int lineSkip(FaceRef face, int pixelSize);
 // Faces open now (one per font file).
 size_t openFaces();
+// Forgets which file each font name resolved to (or that it was missing), so changed search
+// paths are seen again; open faces, and the FaceRefs handed out, stay.
+void forgetNames();
 
 }  // namespace fonts
 }  // namespace engine

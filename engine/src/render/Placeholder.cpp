@@ -34,10 +34,18 @@ std::string placeholderLabel(const std::string& name) {
     return base.empty() ? std::string("?") : base;
 }
 
-bool logOnce(const std::string& key, const char* what) {
+namespace {
+std::unordered_set<std::string>& loggedOnce() {
     static std::unordered_set<std::string> seen;
+    return seen;
+}
+}  // namespace
+
+void forgetLoggedOnce() { loggedOnce().clear(); }
+
+bool logOnce(const std::string& key, const char* what) {
     std::string line = std::string(what) + ": " + key;
-    if (!seen.insert(line).second) return false;
+    if (!loggedOnce().insert(line).second) return false;
     log("%s", line.c_str());
     return true;
 }

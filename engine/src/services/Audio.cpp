@@ -2,9 +2,9 @@
 
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
+#include "render/Draw.h"
 
 #include <algorithm>
-#include <set>
 
 namespace engine {
 
@@ -39,8 +39,7 @@ private:
 // Logs a missing file once per path, so a sound played every tap does not flood the log.
 bool checkFile(const std::string& path) {
     if (FileUtils::instance().isFileExist(path)) return true;
-    static std::set<std::string> reported;
-    if (reported.insert(path).second) log("Audio: file not found: %s", path.c_str());
+    logOnce(path, "Audio: file not found");
     return false;
 }
 

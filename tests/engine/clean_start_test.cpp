@@ -1,0 +1,29 @@
+// What a test leaves behind is gone when the next one starts in the same process: pictures
+// found through a search path it added, font names it resolved, lines it logged once.
+#include "engine/Label.h"
+#include "render_support.h"
+#include "support/CleanEngine.h"
+
+using namespace engine;
+using namespace rendertest;
+
+TEST(CleanStart, TheNextTestSeesNothingThisOneLeft) {
+    TempDir dir;
+    writePicture(dir, "left_behind.png", 8, 4, [](int, int) { return 0xff0000ffu; });
+    {
+        LogCapture logs;
+        RefPtr<Sprite> s(Sprite::create("left_behind.png"));
+        EXPECT_EQ(s->getContentSize(), Size(8, 4));
+        RefPtr<Label> l(Label::createWithTTF("x", "fonts/left_behind.otf", 20));
+        EXPECT_EQ(logs.count("left_behind.otf"), 1u);
+    }
+
+    testsupport::resetEngine();  // as between two tests
+    LogCapture logs;
+    RefPtr<Sprite> s(Sprite::create("left_behind.png"));
+    EXPECT_EQ(s->getContentSize(), Size(Texture::kPlaceholderSize, Texture::kPlaceholderSize));
+    RefPtr<Label> l(Label::createWithTTF("x", "fonts/left_behind.otf", 20));
+    EXPECT_EQ(logs.count("left_behind.otf"), 1u) << "a missing font is reported in every test";
+    EXPECT_EQ(logs.count("left_behind.png"), 1u) << "so is a missing picture";
+    AutoreleasePool::instance().drain();
+}
