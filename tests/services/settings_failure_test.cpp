@@ -2,6 +2,7 @@
 // a read-only file, a foreign file, a full disk; and what a save costs on the disk.
 #include "engine/Log.h"
 #include "engine/Settings.h"
+#include "support/StoreLocker.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -102,29 +103,8 @@ TEST(SettingsDisk, OrdinaryFlushesMakeNoDiskSyncAndSyncMakesThemDurable) {
 TEST(SettingsDisk, StoreLockedByAnotherProcessIsWaitedForAndRead) {
     TempDir tmp;
     writeSavedGame(tmp);
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        sqlite3* db = nullptr;
-        if (sqlite3_open(tmp.file("settings.sqlite").c_str(), &db) != SQLITE_OK) ::_exit(2);
-        if (sqlite3_exec(db,
-                         "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;"
-                         " UPDATE entries SET value = value WHERE key = 'DEFENSE_LEVEL';",
-                         nullptr, nullptr, nullptr) != SQLITE_OK)
-            ::_exit(3);
-        char ready = 1;
-        if (::write(fds[1], &ready, 1) != 1) ::_exit(4);
-        ::sleep(5);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    char ready = 0;
-    ASSERT_EQ(::read(fds[0], &ready, 1), 1) << "the locking process did not start";
-    ::close(fds[0]);
+    StoreLocker locker(tmp.file("settings.sqlite"), 5);
+    ASSERT_TRUE(locker.holding()) << "the locking process did not start";
 
     Settings& s = Settings::instance();
     EXPECT_EQ(s.access(), Settings::Access::ReadWrite);
@@ -133,9 +113,7 @@ TEST(SettingsDisk, StoreLockedByAnotherProcessIsWaitedForAndRead) {
     EXPECT_TRUE(setAside(tmp).empty());
     s.setInt("DEFENSE_LEVEL", 8);
     EXPECT_TRUE(s.flush());
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(locker.finish());
     tmp.reopenSettings();
     EXPECT_EQ(Settings::instance().getInt("DEFENSE_LEVEL"), 8);
 }

@@ -19,6 +19,7 @@
 #include "GameEngine/DataEncryptor.h"
 #include "core/GameConfig.h"
 #include "render/Png.h"
+#include "support/StoreLocker.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -146,30 +147,10 @@ TEST(DesktopProgram, AStoreLockedAtStartIsWaitedForAndPlayedOn) {
     const std::string storeFile = temp.file("data/settings.sqlite");
     ASSERT_EQ(storedStartCount(storeFile), 1);
 
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t locker = ::fork();
-    ASSERT_GE(locker, 0);
-    if (locker == 0) {
-        sqlite3* db = nullptr;
-        if (sqlite3_open(storeFile.c_str(), &db) != SQLITE_OK ||
-            sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM entries WHERE 0;", nullptr,
-                         nullptr, nullptr) != SQLITE_OK)
-            ::_exit(2);
-        char ready = 1;
-        if (::write(fds[1], &ready, 1) != 1) ::_exit(3);
-        ::sleep(5);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    char ready = 0;
-    ASSERT_EQ(::read(fds[0], &ready, 1), 1);
-    ::close(fds[0]);
+    StoreLocker locker(storeFile, 5);
+    ASSERT_TRUE(locker.holding());
     const HostRun second = runHost(args);
-    int status = 0;
-    ::waitpid(locker, &status, 0);
+    locker.finish();
     EXPECT_EQ(second.status, 0);
     EXPECT_FALSE(anythingSetAside(temp, "data"));
     EXPECT_EQ(storedStartCount(storeFile), 2) << "the saved game was not the one played";
