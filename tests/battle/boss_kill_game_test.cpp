@@ -43,8 +43,7 @@ protected:
     // The victory screen comes 1 s after the kill; close it as its close button does.
     void closeVictory() {
         engine::Director& d = engine::Director::instance();
-        for (int f = 0; f < 240 && d.getSceneCount() < 2; ++f) step(1);
-        if (d.getSceneCount() >= 2) {
+        if (stepToPushedScene(4)) {
             d.popScene();
             step(1);
         }

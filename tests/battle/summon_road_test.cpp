@@ -30,8 +30,8 @@ protected:
         for (int f = 0; f < 60 * 5 && game()->bossLevel == level; ++f) step(1);
         ASSERT_EQ(game()->bossLevel, level + 1);
         // The victory screen comes a second later; closing it pops back.
+        ASSERT_TRUE(stepToPushedScene(2));
         engine::Director& d = engine::Director::instance();
-        for (int f = 0; f < 120 && d.getSceneCount() < 2; ++f) step(1);
         ASSERT_EQ(d.getSceneCount(), 2u);
         d.popScene();
         step(1);

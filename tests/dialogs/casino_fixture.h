@@ -27,30 +27,7 @@ class CasinoFixture : public BaseFixture {
 protected:
     void SetUp() override {
         BaseFixture::SetUp();
-        CommonFunction::setInstanceForTesting(&bridge_);
-        AdsManager::resetForTesting();
-    }
-
-    void TearDown() override {
-        BaseFixture::TearDown();
-        AdsManager::resetForTesting();
-        CommonFunction::setInstanceForTesting(nullptr);
-        engine::Application::instance().setCurrentLanguage(engine::LanguageType::ENGLISH);
-    }
-
-    // Quits as a killed process does and starts again, past the loading screen, from the
-    // same data folder, with the ads set up afresh for the device.
-    void restart() {
-        engine::Director::instance().reset();
-        Game::destroyInstance();
-        AdsManager::resetForTesting();
-        temp_->reopenSettings();
-        engine::Director& d = engine::Director::instance();
-        d.setRenderer(nullptr);
-        d.setFrameSize(engine::Size(640, 960));
-        d.setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
-        start();
-        skipLoading();
+        useBridge(&bridge_);
     }
 
     consinoDialog* casino() const { return screen()->casinoDialog; }
@@ -75,8 +52,6 @@ protected:
     engine::MenuItem* redButton() const { return item(casino()->betPopup, 1); }
     engine::MenuItem* blackButton() const { return item(casino()->betPopup, 2); }
     engine::MenuItem* closeResultButton() const { return item(casino()->resultDialog, 0); }
-
-    void press(engine::MenuItem* button) { tap(worldOf(button)); }
 
     // Opens the bet popup by its button and lets it scale in.
     void openBetPopup() {
@@ -116,14 +91,6 @@ protected:
         for (const AdsManager::Banner& b : ads()->banners())
             if (b.name == name) return b.visible;
         ADD_FAILURE() << "no banner " << name;
-        return false;
-    }
-
-    bool musicPlaying(const std::string& path) const {
-        for (auto it = audio_->events.rbegin(); it != audio_->events.rend(); ++it) {
-            if (it->op == "playMusic") return it->path == path;
-            if (it->op == "stopMusic") return false;
-        }
         return false;
     }
 

@@ -35,20 +35,12 @@ protected:
     void SetUp() override {
         BaseFixture::SetUp();
         now_ = kLaunch;
-        engine::setClockForTesting([this] { return now_; });
-        CommonFunction::setInstanceForTesting(&bridge_);
-        AdsManager::resetForTesting();
+        useClock(&now_);
+        useBridge(&bridge_);
         // The video comes from the bridge's network alone: the kit's own video network is
         // forgotten (its stand-in always has one cached).
         AdsManager::getInstance()->initVideoAdfurikun("test");
         engine::kit::resetForTests();
-    }
-
-    void TearDown() override {
-        BaseFixture::TearDown();
-        AdsManager::resetForTesting();
-        CommonFunction::setInstanceForTesting(nullptr);
-        engine::setClockForTesting(nullptr);
     }
 
     CrystalDialog* dialog() const { return screen()->crystalDialog; }
@@ -77,13 +69,6 @@ protected:
     bool rewardPopupUp() const {
         CommonDialog* r = dialog()->rewardDialog;
         return r && r->rootNode->isVisible() && !r->isClosing();
-    }
-
-    int musicStarts(const std::string& path) const {
-        int n = 0;
-        for (const engine::AudioEvent& e : audio_->events)
-            if (e.op == "playMusic" && e.path == path) ++n;
-        return n;
     }
 
     // A video from the dialog's button to its end, through the ad manager's callbacks.

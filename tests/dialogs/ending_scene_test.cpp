@@ -23,17 +23,10 @@ constexpr const char* kMusicA = "sounds/mp3/NSS-5003-01.mp3";
 constexpr const char* kMusicB = "sounds/mp3/NSF-442-14.mp3";
 constexpr const char* kClick = "sounds/SFX/cursor20.wav";
 
-engine::Vec2 centreOf(engine::MenuItem* item) {
-    const engine::Rect r = item->rect();
-    return engine::Vec2(r.getMidX(), r.getMidY());
-}
-
 void tapAt(const engine::Vec2& p) {
     engine::Director::instance().touchBegan(1, p);
     engine::Director::instance().touchEnded(1, p);
 }
-
-void press(engine::MenuItem* item) { tapAt(centreOf(item)); }
 
 }  // namespace
 
@@ -41,14 +34,7 @@ class Ending : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        auto rec = std::make_unique<engine::RecordingAudioBackend>();
-        audio = rec.get();
-        engine::Audio::instance().setBackend(std::move(rec));
-        AudioManager::getInstance()->stopBgm();  // no music left over from an earlier test
-    }
-    void TearDown() override {
-        GameFixture::TearDown();
-        engine::Audio::instance().setBackend(engine::createSilentAudioBackend());
+        audio = recordSounds();
     }
 
     // The battle, with an ending pushed over it as the victory screen does, and entered.
@@ -68,12 +54,6 @@ protected:
             step(1);
             ++elapsed;
         }
-    }
-
-    int count(const char* op, const std::string& path) const {
-        int n = 0;
-        for (const auto& e : audio->events) n += e.op == op && e.path == path;
-        return n;
     }
 
     // Back on the battle: one scene, the main one, with its stage music started after the
@@ -114,8 +94,8 @@ TEST_F(Ending, TheTrueEndingPlaysOnlyOnceTheLastDarkLordHasFallen) {
         EndingScene* e = open(c.cleared, c.trueEnding);
         ASSERT_NE(e, nullptr);
         EXPECT_TRUE(screen()->isEndingShown);
-        EXPECT_EQ(count("playMusic", kMusicB), c.endingB ? 1 : 0);
-        EXPECT_EQ(count("playMusic", kMusicA), c.endingB ? 0 : 1);
+        EXPECT_EQ(soundEvents("playMusic", kMusicB), c.endingB ? 1 : 0);
+        EXPECT_EQ(soundEvents("playMusic", kMusicA), c.endingB ? 0 : 1);
         for (const auto& ev : audio->events) {
             if (ev.op == "playMusic") {
                 EXPECT_FALSE(ev.loop);
@@ -154,7 +134,7 @@ TEST_F(Ending, EndingAShowsFourPagesThenItsPopupWhoseCloseLeavesSilently) {
     stepSeconds(0.3);
     EXPECT_EQ(runningLayer<EndingScene>(), e);
     stepSeconds(0.15);
-    EXPECT_EQ(count("playEffect", kClick), 0);
+    EXPECT_EQ(soundEvents("playEffect", kClick), 0);
     expectBackOnTheBattle();
 }
 
@@ -179,7 +159,7 @@ TEST_F(Ending, EndingBLeftAloneReturnsAfterItsThreeStages) {
     stepTo(23.7);
     EXPECT_EQ(runningLayer<EndingScene>(), e);
     stepTo(23.9);
-    EXPECT_EQ(count("playEffect", kClick), 0);
+    EXPECT_EQ(soundEvents("playEffect", kClick), 0);
     expectBackOnTheBattle();
 }
 
@@ -212,7 +192,7 @@ TEST_F(Ending, SkipLeavesOnceWithOneClick) {
         const engine::Vec2 at = centreOf(skip);  // the first tap takes the button away
         for (int t = 0; t < c.taps; ++t) tapAt(at);
         step(1);
-        EXPECT_EQ(count("playEffect", kClick), 1);
+        EXPECT_EQ(soundEvents("playEffect", kClick), 1);
         expectBackOnTheBattle();
         step(60);
         EXPECT_EQ(engine::Director::instance().getSceneCount(), 1u);

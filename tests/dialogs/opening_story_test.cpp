@@ -27,15 +27,7 @@ class OpeningStory : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        auto rec = std::make_unique<engine::RecordingAudioBackend>();
-        audio = rec.get();
-        engine::Audio::instance().setBackend(std::move(rec));
-        AudioManager::getInstance()->stopBgm();  // no music left over from an earlier test
-        audio->events.clear();
-    }
-    void TearDown() override {
-        GameFixture::TearDown();
-        engine::Audio::instance().setBackend(engine::createSilentAudioBackend());
+        audio = recordSounds();
     }
 
     // Launches as the start-up does; returns the frames the splash stayed, with the opening
@@ -62,12 +54,6 @@ protected:
         }
     }
 
-    int count(const char* op, const char* path) const {
-        int n = 0;
-        for (const auto& e : audio->events) n += e.op == op && e.path == path;
-        return n;
-    }
-
     // The opening's music was started and then stopped.
     bool stoppedAfterOpeningMusic() const {
         bool started = false;
@@ -79,11 +65,6 @@ protected:
     }
 
     bool played() { return DataManager::getInstance()->loadData("OPENING_PLAYED", false, true); }
-
-    static engine::Vec2 centreOf(engine::MenuItem* item) {
-        const engine::Rect r = item->rect();
-        return engine::Vec2(r.getMidX(), r.getMidY());
-    }
 
     static void tapAt(const engine::Vec2& p) {
         engine::Director::instance().touchBegan(1, p);
@@ -98,7 +79,7 @@ TEST_F(OpeningStory, FirstLaunchPlaysFivePagesThenHandsOverToTheMainScene) {
     EXPECT_EQ(launch(), 180) << "the splash shows for 3 s";
     OpeningScene* opening = runningLayer<OpeningScene>();
     ASSERT_NE(opening, nullptr);
-    ASSERT_EQ(count("playMusic", kOpeningMusic), 1);
+    ASSERT_EQ(soundEvents("playMusic", kOpeningMusic), 1);
     for (const auto& e : audio->events) {
         if (e.op == "playMusic" && e.path == kOpeningMusic) {
             EXPECT_TRUE(e.loop);
@@ -130,7 +111,7 @@ TEST_F(OpeningStory, FirstLaunchPlaysFivePagesThenHandsOverToTheMainScene) {
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main, TitleScene::getInstance());
     EXPECT_TRUE(played());
-    EXPECT_EQ(count("playEffect", kClick), 0) << "the story's own end is silent";
+    EXPECT_EQ(soundEvents("playEffect", kClick), 0) << "the story's own end is silent";
     EXPECT_TRUE(stoppedAfterOpeningMusic());
 
     stepSeconds(3);
@@ -144,7 +125,7 @@ TEST_F(OpeningStory, LaterLaunchesGoStraightToTheMainScene) {
     OpeningScene* opening = runningLayer<OpeningScene>();
     ASSERT_NE(opening, nullptr);
     EXPECT_EQ(opening->getChildrenCount(), 0u);
-    EXPECT_EQ(count("playMusic", kOpeningMusic), 0);
+    EXPECT_EQ(soundEvents("playMusic", kOpeningMusic), 0);
     step(1);
     EXPECT_NE(runningLayer<TitleScene>(), nullptr);
 }
@@ -185,10 +166,10 @@ TEST_P(OpeningSkip, EndsTheStoryOnceWithOneClick) {
     EXPECT_TRUE(stoppedAfterOpeningMusic());
     step(1);
     EXPECT_NE(runningLayer<TitleScene>(), nullptr);
-    EXPECT_EQ(count("playEffect", kClick), 1);
+    EXPECT_EQ(soundEvents("playEffect", kClick), 1);
     EXPECT_TRUE(played());
     step(120);
-    EXPECT_EQ(count("playEffect", kClick), 1);
+    EXPECT_EQ(soundEvents("playEffect", kClick), 1);
     EXPECT_EQ(engine::Director::instance().getSceneCount(), 1u);
 }
 
@@ -208,5 +189,5 @@ TEST_F(OpeningStory, LeavingBeforeTheEndPlaysTheStoryAgainNextLaunch) {
     OpeningScene* opening = runningLayer<OpeningScene>();
     ASSERT_NE(opening, nullptr);
     EXPECT_GT(opening->getChildrenCount(), 0u);
-    EXPECT_EQ(count("playMusic", kOpeningMusic), 1);
+    EXPECT_EQ(soundEvents("playMusic", kOpeningMusic), 1);
 }

@@ -39,22 +39,15 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
         GameFixture::SetUp();
-        CommonFunction::setInstanceForTesting(&bridge);
+        useBridge(&bridge);
         // Japanese devices show the book's interstitial through the bridge.
         engine::Application::instance().setCurrentLanguage(engine::LanguageType::JAPANESE);
-        engine::setClockForTesting([this] { return now; });
-        auto rec = std::make_unique<engine::RecordingAudioBackend>();
-        audio = rec.get();
-        engine::Audio::instance().setBackend(std::move(rec));
+        useClock(&now);
+        audio = recordSounds();
     }
 
     void TearDown() override {
         GameFixture::TearDown();
-        engine::Audio::instance().setBackend(engine::createSilentAudioBackend());
-        engine::setClockForTesting(nullptr);
-        engine::Application::instance().setCurrentLanguage(engine::LanguageType::ENGLISH);
-        CommonFunction::setInstanceForTesting(nullptr);
-        AdsManager::resetForTesting();
         unsetenv("TZ");
         tzset();
     }
@@ -68,30 +61,7 @@ protected:
         return book();
     }
 
-    // Quits as a killed process does and starts again from the same data folder.
-    void restart() {
-        engine::Director::instance().reset();
-        Game::destroyInstance();
-        AdsManager::resetForTesting();
-        temp_->reopenSettings();
-        engine::Director& d = engine::Director::instance();
-        d.setRenderer(nullptr);
-        d.setFrameSize(engine::Size(640, 960));
-        d.setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
-        start();
-        skipLoading();
-    }
-
     RecordDialog* book() const { return screen()->recordDialog; }
-
-    // Presses and releases at the centre of a menu item or button, then runs a frame.
-    void press(engine::Node* item) {
-        const engine::Rect r = item->getBoundingBox();
-        const engine::Vec2 centre = item->getParent()->convertToWorldSpace(engine::Vec2(r.getMidX(), r.getMidY()));
-        engine::Director::instance().touchBegan(1, centre);
-        engine::Director::instance().touchEnded(1, centre);
-        step(1);
-    }
 
     // The book's shell buttons overlap where pictures are missing (every picture is a
     // placeholder of the same size), so they are fired as their menu fires them.
@@ -122,12 +92,6 @@ protected:
     static std::string picture(engine::MenuItemSprite* item) {
         auto* s = dynamic_cast<engine::Sprite*>(item->getNormalImage());
         return s && s->getTexture() ? s->getTexture()->getName() : "";
-    }
-
-    int played(const std::string& path) const {
-        int n = 0;
-        for (const auto& e : audio->events) n += e.op == "playEffect" && e.path == path;
-        return n;
     }
 
     // Marks a boss type defeated at a time, as a kill does.

@@ -44,30 +44,15 @@ public:
     int sheetsShown = 0;
 };
 
-void press(engine::MenuItem* item) {
-    const engine::Rect r = item->rect();
-    engine::Director::instance().touchBegan(1, engine::Vec2(r.getMidX(), r.getMidY()));
-    engine::Director::instance().touchEnded(1, engine::Vec2(r.getMidX(), r.getMidY()));
-}
-
 }  // namespace
 
 class VictoryScreen : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        CommonFunction::setInstanceForTesting(&bridge);
-        engine::setClockForTesting([] { return kNow; });
-        auto rec = std::make_unique<engine::RecordingAudioBackend>();
-        audio = rec.get();
-        engine::Audio::instance().setBackend(std::move(rec));
-        AudioManager::getInstance()->stopBgm();  // no music left over from an earlier test
-    }
-    void TearDown() override {
-        GameFixture::TearDown();
-        engine::Audio::instance().setBackend(engine::createSilentAudioBackend());
-        engine::setClockForTesting(nullptr);
-        CommonFunction::setInstanceForTesting(nullptr);
+        useBridge(&bridge);
+        useClock(&kNow);
+        audio = recordSounds();
     }
 
     // The battle at a level past the tutorial, with the victory screen of the previous level's
@@ -81,12 +66,6 @@ protected:
         engine::Director::instance().pushScene(KillBossScene::scene(nullptr));
         step(1);
         return runningLayer<KillBossScene>();
-    }
-
-    int count(const char* op, const std::string& path) const {
-        int n = 0;
-        for (const auto& e : audio->events) n += e.op == op && e.path == path;
-        return n;
     }
 
     int64_t storedInt64(const char* key) { return Game::toInt64(storedText(key, "0")); }
@@ -131,11 +110,10 @@ TEST_F(VictoryScreen, AKillShowsItOverTheFrozenBattleAndTheCloseReturnsOnce) {
     engine::MenuItem* close = itemWithPicture(victory.get(), "UI/btn_close.png");
     ASSERT_NE(close, nullptr);
     press(close);
-    step(1);
     EXPECT_EQ(d.getSceneCount(), 1u);
     EXPECT_EQ(runningLayer<TitleScene>(), screen());
     EXPECT_FALSE(screen()->isKillBossShown);
-    EXPECT_EQ(count("playEffect", "sounds/SFX/cursor20.wav"), 1);
+    EXPECT_EQ(soundEvents("playEffect", "sounds/SFX/cursor20.wav"), 1);
     EXPECT_EQ(storedText("OLD_TOTAL_CASUALTIES_IN_THIS_BATTLE"), text(game()->casualtiesInBattle));
     EXPECT_EQ(storedText("OLD_TOTAL_CANNON_ATTACK_IN_THIS_BATTLE"), text(game()->cannonAttacksInBattle));
     EXPECT_EQ(storedText("OLD_BATTLE_FINISH_TIME"), text(kNow));
@@ -172,10 +150,7 @@ TEST_F(VictoryScreen, TheFrozenBattleShowsUpright) {
     d.getRunningScene()->addChild(band, 100000);
 
     field()->KilledBoss();
-    ASSERT_TRUE([&] {
-        for (int f = 0; f < 180 && d.getSceneCount() < 2; ++f) step(1);
-        return d.getSceneCount() == 2;
-    }()) << "no victory screen";
+    ASSERT_TRUE(stepToPushedScene(3)) << "no victory screen";
     ASSERT_NE(runningLayer<KillBossScene>(), nullptr);
     step(1);  // its popup has only begun to grow
     int w = 0, h = 0;
@@ -204,9 +179,8 @@ TEST_F(VictoryScreen, AProcessEndedUnderItKeepsTheKillsGold) {
     screen()->autosaveTime = 1000.f;  // the last autosave came just before the summon
     const int64_t before = storedInt64("DATA_SAVE_SCORE");
     field()->mainLayer->SummonMonster(0);
-    engine::Director& d = engine::Director::instance();
-    for (int f = 0; f < 600 && d.getSceneCount() < 2; ++f) step(1);
-    ASSERT_EQ(d.getSceneCount(), 2u) << "no victory screen";
+    ASSERT_TRUE(stepToPushedScene(10)) << "no victory screen";
+    ASSERT_EQ(engine::Director::instance().getSceneCount(), 2u);
     ASSERT_NE(runningLayer<KillBossScene>(), nullptr);
     EXPECT_EQ(storedInt("DATA_SAVE_USER_AddBossLv"), 4);
     EXPECT_GE(storedInt64("DATA_SAVE_SCORE") - before, reward);
@@ -286,14 +260,14 @@ TEST_F(VictoryScreen, StageMusicComesBackOnceAfterTheTuneOrAtTheClose) {
         SetUp();
         KillBossScene* victory = openOver(c.level);
         ASSERT_NE(victory, nullptr);
-        ASSERT_EQ(count("playMusic", c.tune), 1);
+        ASSERT_EQ(soundEvents("playMusic", c.tune), 1);
         stepSeconds(12.0);
-        EXPECT_EQ(count("playMusic", stageMusic()), 0);
+        EXPECT_EQ(soundEvents("playMusic", stageMusic()), 0);
         stepSeconds(c.closeAt - 12.0);
-        EXPECT_EQ(count("playMusic", stageMusic()), c.musicBeforeClose ? 1 : 0);
+        EXPECT_EQ(soundEvents("playMusic", stageMusic()), c.musicBeforeClose ? 1 : 0);
         victory->cancelBtnCallback(nullptr);
         step(1);
-        EXPECT_EQ(count("playMusic", stageMusic()), 1) << "started once, at the latest at the close";
+        EXPECT_EQ(soundEvents("playMusic", stageMusic()), 1) << "started once, at the latest at the close";
     }
 }
 
@@ -388,7 +362,7 @@ TEST_F(VictoryScreen, AFailedCaptureLeavesTheScreenAndALateOneFindsItClosed) {
     victory->captureBtnCallback(nullptr);
     victory->captureBtnCallback(nullptr);
     step(3);
-    EXPECT_EQ(count("playEffect", "sounds/SFX/cursor18.wav"), 2);
+    EXPECT_EQ(soundEvents("playEffect", "sounds/SFX/cursor18.wav"), 2);
     EXPECT_EQ(d.getSceneCount(), 2u);
     EXPECT_EQ(runningLayer<KillBossScene>(), victory);
     EXPECT_TRUE(bridge.shares.empty());
@@ -396,7 +370,7 @@ TEST_F(VictoryScreen, AFailedCaptureLeavesTheScreenAndALateOneFindsItClosed) {
 
     victory->captureBtnCallback(nullptr);
     press(close);
-    step(3);  // the screen is gone before its capture completes
+    step(2);  // the screen is gone before its capture completes
     EXPECT_EQ(d.getSceneCount(), 1u);
     EXPECT_EQ(runningLayer<TitleScene>(), screen());
     EXPECT_TRUE(bridge.shares.empty());

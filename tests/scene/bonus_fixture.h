@@ -3,33 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <ctime>
-#include <memory>
 #include <string>
 
 #include "engine/Application.h"
-#include "engine/Audio.h"
-#include "engine/Time.h"
 #include "support/GameFixture.h"
 
 class BonusFixture : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        auto rec = std::make_unique<engine::RecordingAudioBackend>();
-        audio_ = rec.get();
-        engine::Audio::instance().setBackend(std::move(rec));
+        audio_ = recordSounds();
         engine::Application::instance().setOpenURLEnabled(false);
-        engine::setClockForTesting([this] { return now_; });
+        useClock(&now_);
         setDate(2026, 3, 10);
-    }
-
-    void TearDown() override {
-        GameFixture::TearDown();
-        engine::setClockForTesting(nullptr);
-        engine::Audio::instance().setBackend(engine::createSilentAudioBackend());
-        audio_ = nullptr;
     }
 
     // Local noon of a calendar date, so the day does not depend on the time zone.
@@ -62,22 +49,6 @@ protected:
         skipLoading();
     }
 
-    // Quits as a killed process does and starts again from the same data folder.
-    void relaunch() {
-        engine::Director::instance().reset();
-        Game::destroyInstance();
-        temp_->reopenSettings();
-        engine::Director& d = engine::Director::instance();
-        d.setRenderer(nullptr);
-        d.setFrameSize(engine::Size(640, 960));
-        d.setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
-        start();
-    }
-
-    static engine::Vec2 worldOf(const engine::Node* n) {
-        return n->getParent() ? n->getParent()->convertToWorldSpace(n->getPosition()) : n->getPosition();
-    }
-
     engine::Node* bonusWindow() const {
         return screen()->dailyRewardNode ? screen()->dailyRewardNode->getChildByTag(999) : nullptr;
     }
@@ -96,17 +67,6 @@ protected:
         for (int d = 0; d < 10; ++d) s += std::to_string(game()->dailyRewardStatus[d]) + (d < 9 ? "," : "");
         return s;
     }
-
-    int played(const std::string& path) const {
-        return static_cast<int>(std::count_if(audio_->events.begin(), audio_->events.end(), [&](const engine::AudioEvent& e) {
-            return e.op == "playEffect" && e.path == path;
-        }));
-    }
-    int effectsPlayed() const {
-        return static_cast<int>(std::count_if(audio_->events.begin(), audio_->events.end(),
-                                              [](const engine::AudioEvent& e) { return e.op == "playEffect"; }));
-    }
-    void clearSounds() { audio_->events.clear(); }
 
     int64_t now_ = 0;
     engine::RecordingAudioBackend* audio_ = nullptr;

@@ -39,12 +39,11 @@ protected:
         GameFixture::SetUp();
         now = kLeft - 100;
         app = std::make_unique<AppDelegate>();
-        engine::setClockForTesting([this] { return now; });
+        useClock(&now);
     }
     void TearDown() override {
         app.reset();
         GameFixture::TearDown();
-        engine::setClockForTesting(nullptr);
     }
 
     // Plays a few seconds, then goes to the background at kLeft (the real full save).
@@ -61,18 +60,6 @@ protected:
         now = kLeft + away;
         app->applicationWillEnterForeground();
     }
-    // Quits as a killed process does and starts again from the same data folder.
-    void relaunch() {
-        engine::Director::instance().reset();
-        Game::destroyInstance();
-        temp_->reopenSettings();
-        engine::Director& d = engine::Director::instance();
-        d.setRenderer(nullptr);
-        d.setFrameSize(engine::Size(640, 960));
-        d.setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
-        start();
-    }
-
     std::string hpKey() const {
         return "MY_BOSS_HP_BY_LEVEL_[" + std::to_string(game()->bossLevel) + "]";
     }

@@ -49,26 +49,14 @@ protected:
 
     void SetUp() override {
         GameFixture::SetUp();
-        auto rec = std::make_unique<engine::RecordingAudioBackend>();
-        audio_ = rec.get();
-        engine::Audio::instance().setBackend(std::move(rec));
+        audio_ = recordSounds();
         engine::Application::instance().setOpenURLEnabled(false);
         now_ = kLaunch;
-        engine::setClockForTesting([this] { return now_; });
-        CommonFunction::setInstanceForTesting(&bridge_);
-        AdsManager::resetForTesting();
+        useClock(&now_);
+        useBridge(&bridge_);
         // Videos come from the bridge alone: the kit's stand-in network is forgotten.
         AdsManager::getInstance()->initVideoAdfurikun("test");
         engine::kit::resetForTests();
-    }
-
-    void TearDown() override {
-        GameFixture::TearDown();
-        AdsManager::resetForTesting();
-        CommonFunction::setInstanceForTesting(nullptr);
-        engine::setClockForTesting(nullptr);
-        engine::Audio::instance().setBackend(engine::createSilentAudioBackend());
-        audio_ = nullptr;
     }
 
     // Start-up's own calls on the bridge are forgotten.
@@ -79,13 +67,6 @@ protected:
         bridge_.sheetsShown = 0;
         bridge_.rankRefreshes.clear();
         bridge_.opened.clear();
-    }
-
-    int musicStarts() const {
-        int n = 0;
-        for (const engine::AudioEvent& e : audio_->events)
-            if (e.op == "playMusic") ++n;
-        return n;
     }
 
     bool rewardPopupUp() const {

@@ -1,23 +1,30 @@
 // Runs the battle screen headless: a fresh data folder (optionally holding a saved game),
 // the null renderer, a fixed seed and a fixed frame time; frames are stepped by hand and
-// taps land at design points.
+// taps land at design points. The engine itself starts each test clean (CleanEngine.h).
+// What the screen tests share: sounds recorded, a wall clock the test sets, a restart as a
+// killed process makes, taps on a node's centre, and frames stepped until something shows.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "GameEngine/AdsManager.h"
+#include "GameEngine/CommonFunction.h"
 #include "GameEngine/DataManager.h"
 #include "GameEngine/PagedScrollView.h"
 #include "battle/BossAI.h"
 #include "battle/LayerManager.h"
 #include "battle/PopUpDialogForLayer.h"
 #include "core/Game.h"
+#include "engine/Audio.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Node.h"
@@ -25,6 +32,7 @@
 #include "engine/Time.h"
 #include "scene/GameNode.h"
 #include "scene/TitleScene.h"
+#include "support/CleanEngine.h"
 #include "support/TempDir.h"
 
 // What a saved game holds; unset fields are left to the game's own defaults.
@@ -59,19 +67,31 @@ protected:
         temp_ = std::make_unique<TempDir>();
         engine::FileUtils::instance().addSearchPath(QV_ARTWORKS_DIR);
         engine::FileUtils::instance().addSearchPath(QV_GENERATED_DIR);
-        Game::destroyInstance();
-        DataManager::destroyInstance();
-        engine::Director& d = engine::Director::instance();
-        d.reset();
-        d.setRenderer(nullptr);
-        d.setFrameSize(engine::Size(640, 960));
-        d.setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
+        setUpScreen();
     }
 
     void TearDown() override {
         engine::Director::instance().reset();
         Game::destroyInstance();
+        DataManager::destroyInstance();
         temp_.reset();
+        // Nothing may call into this fixture once it is gone.
+        engine::setClockForTesting(nullptr);
+        if (sounds_) engine::Audio::instance().setBackend(engine::createSilentAudioBackend());
+        sounds_ = nullptr;
+        if (usedBridge_) {
+            AdsManager::resetForTesting();
+            CommonFunction::setInstanceForTesting(nullptr);
+        }
+        usedBridge_ = nullptr;
+    }
+
+    // A phone screen of the design size, drawn by the null renderer.
+    static void setUpScreen() {
+        engine::Director& d = engine::Director::instance();
+        d.setRenderer(nullptr);
+        d.setFrameSize(engine::Size(640, 960));
+        d.setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
     }
 
     // Writes a saved game into the fresh data folder, as the game itself stores it.
@@ -125,11 +145,94 @@ protected:
     // Past the 5.5 s loading screen, which holds the touch lock.
     void skipLoading() { stepSeconds(5.6); }
 
+    // Steps frame by frame until `done` holds, for at most `seconds`; whether it held.
+    bool stepUntil(const std::function<bool()>& done, double seconds) {
+        for (int f = static_cast<int>(seconds * 60.0 + 0.5); f > 0 && !done(); --f) step(1);
+        return done();
+    }
+
+    // The victory screen (or any scene) pushed over the battle, within `seconds`.
+    bool stepToPushedScene(double seconds) {
+        return stepUntil([] { return engine::Director::instance().getSceneCount() >= 2; }, seconds);
+    }
+
+    // Quits as a killed process does and starts again from the same data folder: only the
+    // store survives.
+    void relaunch() {
+        engine::Director::instance().reset();
+        Game::destroyInstance();
+        AdsManager::resetForTesting();
+        temp_->reopenSettings();
+        setUpScreen();
+        start();
+    }
+
+    // A relaunch, past the loading screen.
+    void restart() {
+        relaunch();
+        skipLoading();
+    }
+
     void tap(const engine::Vec2& p, int id = 1) {
         engine::Director& d = engine::Director::instance();
         d.touchBegan(id, p);
         d.touchEnded(id, p);
         step(1);
+    }
+
+    static engine::Vec2 worldOf(const engine::Node* n) {
+        return n->getParent() ? n->getParent()->convertToWorldSpace(n->getPosition()) : n->getPosition();
+    }
+
+    // The centre of a node's bounding box on the screen, where a player taps it.
+    static engine::Vec2 centreOf(const engine::Node* n) {
+        const engine::Rect r = n->getBoundingBox();
+        const engine::Vec2 mid(r.getMidX(), r.getMidY());
+        return n->getParent() ? n->getParent()->convertToWorldSpace(mid) : mid;
+    }
+
+    // Presses and releases at the centre of a node, then runs a frame.
+    void press(const engine::Node* n) { tap(centreOf(n)); }
+
+    // Every sound played from now on is recorded; the recorder lives until the test ends.
+    engine::RecordingAudioBackend* recordSounds() {
+        auto rec = std::make_unique<engine::RecordingAudioBackend>();
+        sounds_ = rec.get();
+        engine::Audio::instance().setBackend(std::move(rec));
+        return sounds_;
+    }
+
+    // Sound events of one kind (and path, when given).
+    int soundEvents(const char* op, const std::string& path = std::string()) const {
+        return static_cast<int>(std::count_if(sounds_->events.begin(), sounds_->events.end(), [&](const engine::AudioEvent& e) {
+            return e.op == op && (path.empty() || e.path == path);
+        }));
+    }
+
+    // How many times an effect was played since the last clearSounds.
+    int played(const std::string& path) const { return soundEvents("playEffect", path); }
+    int effectsPlayed() const { return soundEvents("playEffect"); }
+    int musicStarts(const std::string& path = std::string()) const { return soundEvents("playMusic", path); }
+    // Whether `path` is the music playing now.
+    bool musicPlaying(const std::string& path) const {
+        for (auto it = sounds_->events.rbegin(); it != sounds_->events.rend(); ++it) {
+            if (it->op == "playMusic") return it->path == path;
+            if (it->op == "stopMusic") return false;
+        }
+        return false;
+    }
+    void clearSounds() { sounds_->events.clear(); }
+
+    // The Java side is `bridge` until the test ends; the ads are set up afresh against it.
+    void useBridge(CommonFunction* bridge) {
+        usedBridge_ = bridge;
+        CommonFunction::setInstanceForTesting(bridge);
+        AdsManager::resetForTesting();
+    }
+
+    // The wall clock reads `*now` until the test ends.
+    static void useClock(const int64_t* now) {
+        engine::setClockForTesting([now] { return *now; });
     }
 
     static std::string text(int64_t v) {
@@ -151,4 +254,8 @@ protected:
 
     std::unique_ptr<TempDir> temp_;
     TitleScene* screen_ = nullptr;
+
+private:
+    engine::RecordingAudioBackend* sounds_ = nullptr;
+    CommonFunction* usedBridge_ = nullptr;
 };
