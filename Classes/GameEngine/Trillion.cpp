@@ -389,11 +389,21 @@ std::string Trillion::getTapScoreDisplay(int n) const {
 }
 
 std::string Trillion::getNumStringWithSymbol(int64_t value, const std::string& separator) {
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%" PRId64, value);
-    std::string text = digits;
-    size_t start = text[0] == '-' ? 1 : 0;
-    for (size_t pos = text.size(); pos > start + 3; pos -= 3) text.insert(pos - 3, separator);
+    // The battle screen's labels take one of these every frame: digits written once, no reformatting.
+    uint64_t u = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    std::string text;
+    text.reserve(static_cast<size_t>(n) + 1 + static_cast<size_t>((n - 1) / 3) * separator.size());
+    if (value < 0) text += '-';
+    for (int i = n - 1; i >= 0; --i) {
+        text += digits[i];
+        if (i > 0 && i % 3 == 0) text += separator;
+    }
     return text;
 }
 

@@ -111,6 +111,12 @@ void LayerManager::init() {
 
 void LayerManager::AddScrollViewForPos(engine::ScrollView* view) { scrollView = view; }
 
+// A unit sent out enters unseen (it fades in) at the draw order its height gives it, the
+// order the per-frame pass would give it in the next frame anyway: no far move in between.
+static int newcomerZOrder(const engine::Node* sp, int floors) {
+    return sp ? LayerManager::heroZOrder(sp->getPositionY(), floors) : 0;
+}
+
 static void addToField(engine::Node* field, engine::Node* child, int z) {
     if (!field || !child) return;
     if (child->getParent() == field) {
@@ -285,7 +291,7 @@ void LayerManager::CreateMainLayerCharCallback() {
         CharAI* unit = attackerPool[i];
         if (unit->state != CharAI::kFree) continue;
         engine::Sprite* sp = unit->create(0, mainLayer->GetAIVec2(engine::rand() % 6));
-        addToField(sceneNode, sp, i + 500);
+        addToField(sceneNode, sp, newcomerZOrder(sp, e));
         unit->MoveAction(0);
         break;
     }
@@ -356,7 +362,7 @@ void LayerManager::CreateLayerCharByUpdate(float dt) {
         const int r = engine::rand() % total;
         const int job = GetCategory(r + 1);
         engine::Sprite* sp = unit->create(job, GetLayerPoint(job));
-        addToField(sceneNode, sp, found + 500);
+        addToField(sceneNode, sp, newcomerZOrder(sp, unlockedFloors()));
         unit->MoveAction(job);
         // A record that stayed free (no sprite made) must not be taken twice in one wave.
         from = (unit->state == CharAI::kFree) ? found + 1 : found;

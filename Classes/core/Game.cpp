@@ -13,6 +13,7 @@
 #include "GameEngine/CommonFunction.h"
 #include "GameEngine/DataManager.h"
 #include "GameEngine/LocalizedString.h"
+#include "GameEngine/Trillion.h"
 #include "GameEngine/VORNE.h"
 #include "core/AchManager.h"
 #include "core/BattleRecManager.h"
@@ -510,21 +511,7 @@ int32_t Game::toInt32(const std::string& text) {
                                                  std::numeric_limits<int32_t>::max()));
 }
 
-std::string Game::GetStringByComment(int64_t value) {
-    std::string digits = int64Text(value);
-    std::string sign;
-    if (!digits.empty() && digits[0] == '-') {
-        sign = "-";
-        digits.erase(0, 1);
-    }
-    std::string result;
-    const size_t separators = (digits.size() - 1) / 3;
-    for (size_t s = 0; s < separators; ++s) {
-        result = "," + digits.substr(digits.size() - 3) + result;
-        digits.erase(digits.size() - 3);
-    }
-    return sign + digits + result;
-}
+std::string Game::GetStringByComment(int64_t value) { return Trillion::getNumStringWithSymbol(value, ","); }
 
 // ---------------------------------------------------------------------------------------
 // Platform services

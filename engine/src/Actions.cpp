@@ -596,7 +596,8 @@ void Animate::update(float t) {
     if (!s || frames.empty()) return;
     const size_t n = frames.size();
     const size_t total = n * std::max(1u, animation_->getLoops());
-    size_t index = t >= 1.f ? total - 1 : static_cast<size_t>(t * static_cast<float>(total));
+    // Progress is 0..1 here, so the index fits an int (a cheaper conversion than to size_t).
+    size_t index = t >= 1.f ? total - 1 : static_cast<size_t>(static_cast<int64_t>(t * static_cast<float>(total)));
     if (index >= total) index = total - 1;
     const int frame = static_cast<int>(index % n);
     if (frame != lastFrame_) {

@@ -215,11 +215,6 @@ void Node::reorderChild(Node* child, int localZOrder) {
     child->setLocalZOrder(localZOrder);
 }
 
-void Node::setLocalZOrder(int z) {
-    if (z == localZOrder_) return;
-    localZOrder_ = z;
-    if (parent_) parent_->childrenDirty_ = true;
-}
 
 void Node::sortAllChildren() {
     compactChildren();
@@ -521,9 +516,12 @@ void Node::visit(Renderer& renderer, const Affine& parentTransform, uint8_t pare
         worldDirty_ = false;
     }
     const Affine& t = world_;
-    displayedOpacity_ = mul8(opacity_, parentOpacity);
-    displayedColor_ = Color3B(mul8(color_.r, parentColor.r), mul8(color_.g, parentColor.g),
-                              mul8(color_.b, parentColor.b));
+    // Most parents pass full opacity and white: the products are this node's own values.
+    displayedOpacity_ = parentOpacity == 255 ? opacity_ : mul8(opacity_, parentOpacity);
+    displayedColor_ = parentColor == Color3B(255, 255, 255)
+                          ? color_
+                          : Color3B(mul8(color_.r, parentColor.r), mul8(color_.g, parentColor.g),
+                                    mul8(color_.b, parentColor.b));
     if (children_.empty()) {
         draw(renderer, t);
         return;

@@ -43,7 +43,11 @@ public:
     Node* getParent() const { return parent_; }
     // Only the arrival order of a re-ordered child is kept; sorting happens once per frame.
     void reorderChild(Node* child, int localZOrder);
-    void setLocalZOrder(int z);
+    void setLocalZOrder(int z) {
+        if (z == localZOrder_) return;
+        localZOrder_ = z;
+        if (parent_) parent_->childrenDirty_ = true;
+    }
     int getLocalZOrder() const { return localZOrder_; }
     void setTag(int tag) { tag_ = tag; }
     int getTag() const { return tag_; }
