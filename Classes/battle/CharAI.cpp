@@ -64,8 +64,13 @@ std::string stopFrame(int job, const std::string& dir) {
 
 // The walk cycles are shared by every unit of a job and direction; building them once
 // keeps 900 units from making a fresh animation each 0.45 s.
+std::map<std::pair<int, std::string>, engine::RefPtr<engine::Animation>>& walkCycles() {
+    static std::map<std::pair<int, std::string>, engine::RefPtr<engine::Animation>> cycles;
+    return cycles;
+}
+
 engine::Animation* walkCycle(int job, const std::string& dir) {
-    static std::map<std::pair<int, std::string>, engine::RefPtr<engine::Animation>> cache;
+    auto& cache = walkCycles();
     auto key = std::make_pair(job, dir);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second.get();
@@ -109,6 +114,8 @@ Vec2 strollTarget(const Vec2& p) {
 }  // namespace
 
 void CharAI::setField(CharField* f) { g_field = f ? f : &g_defaultField; }
+
+void CharAI::forgetWalkCycles() { walkCycles().clear(); }
 CharField& CharAI::field() { return *g_field; }
 
 namespace {

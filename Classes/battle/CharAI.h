@@ -80,6 +80,8 @@ public:
     // The battlefield the units use; null restores the LayerManager one.
     static void setField(CharField* field);
     static CharField& field();
+    // Drops the shared walk cycles, so a fresh game builds them from the pictures found then.
+    static void forgetWalkCycles();
 
 private:
     void climbFrom();

@@ -15,6 +15,7 @@
 #include "GameEngine/LocalizedString.h"
 #include "GameEngine/Trillion.h"
 #include "GameEngine/VORNE.h"
+#include "battle/CharAI.h"
 #include "core/AchManager.h"
 #include "core/BattleRecManager.h"
 #include "core/GameConfig.h"
@@ -104,6 +105,7 @@ void Game::destroyInstance() {
     delete _instance;
     _instance = nullptr;
     AudioManager::destroyInstance();
+    CharAI::forgetWalkCycles();
 }
 
 Game::Game() {

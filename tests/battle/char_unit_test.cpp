@@ -10,6 +10,7 @@
 #include "battle/CharAI.h"
 #include "battle/boss_fixture.h"
 #include "battle/char_field.h"
+#include "render/Png.h"
 
 namespace {
 const float kCx = 320.f;
@@ -214,6 +215,32 @@ TEST_F(CharUnit, MarchersNeverStrollAboveTheLineNorOntoTheMainBase) {
             ASSERT_EQ(u->state, CharAI::kMarcher);
         }
     }
+}
+
+// A fresh game walks its heroes in the pictures found now, not in those a game before it
+// found (a test before it in the same process, with other search paths).
+TEST_F(CharUnit, AFreshGameWalksInThePicturesFoundNow) {
+    auto walkingPicture = [this] {
+        CharAI* u = spawn(0, engine::Vec2(300, 300));
+        run(0.7f);  // past the birth
+        u->state = CharAI::kMarcher;
+        u->statusMoveAction(false);
+        run(0.95f);  // past the stroll's wait, into its walk
+        return u->GetSprite()->getTexture()->getContentSize();
+    };
+    EXPECT_EQ(walkingPicture(), engine::Size(engine::Texture::kPlaceholderSize, engine::Texture::kPlaceholderSize));
+
+    for (const char* dir : {"back", "front", "left", "right"})
+        for (const char* frame : {"01", "02", "stop"}) {
+            const std::string name = std::string("Char/0_") + dir + "_" + frame + ".png";
+            ASSERT_TRUE(dir_.addAsset(name, ""));
+            ASSERT_TRUE(engine::writePng(dir_.file("assets/" + name), 6, 10, std::vector<uint32_t>(60, 0xff00ff00u)));
+        }
+    Game::destroyInstance();
+    engine::TextureCache::instance().removeAll();
+    g_ = Game::getInstance();
+    resetGame();
+    EXPECT_EQ(walkingPicture(), engine::Size(6, 10));
 }
 
 TEST_F(CharUnit, DegenerateGeometryGivesFiniteMoves) {
