@@ -1,5 +1,7 @@
 // What a test leaves behind is gone when the next one starts in the same process: pictures
-// found through a search path it added, font names it resolved, lines it logged once.
+// found through a search path it added, font names it resolved, lines it logged once, the
+// servers it pointed the build's settings at.
+#include "core/GameConfig.h"
 #include "engine/Label.h"
 #include "render_support.h"
 #include "support/CleanEngine.h"
@@ -16,6 +18,7 @@ TEST(CleanStart, TheNextTestSeesNothingThisOneLeft) {
         EXPECT_EQ(s->getContentSize(), Size(8, 4));
         RefPtr<Label> l(Label::createWithTTF("x", "fonts/left_behind.otf", 20));
         EXPECT_EQ(logs.count("left_behind.otf"), 1u);
+        GameConfig::instance().set(config::kAdLoginAddress, "http://127.0.0.1:9");
     }
 
     testsupport::resetEngine();  // as between two tests
@@ -25,5 +28,6 @@ TEST(CleanStart, TheNextTestSeesNothingThisOneLeft) {
     RefPtr<Label> l(Label::createWithTTF("x", "fonts/left_behind.otf", 20));
     EXPECT_EQ(logs.count("left_behind.otf"), 1u) << "a missing font is reported in every test";
     EXPECT_EQ(logs.count("left_behind.png"), 1u) << "so is a missing picture";
+    EXPECT_EQ(GameConfig::instance().get(config::kAdLoginAddress), "") << "the next test would log in there";
     AutoreleasePool::instance().drain();
 }

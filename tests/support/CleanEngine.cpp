@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/AchManager.h"
 #include "core/BattleRecManager.h"
 #include "core/Game.h"
+#include "core/GameConfig.h"
 #include "engine/AppDriver.h"
 #include "engine/Application.h"
 #include "engine/Audio.h"
@@ -45,6 +47,12 @@ const StartState& start() {
     return s;
 }
 const StartState& kReadAtLoad = start();
+
+// The build's settings as the global test environments leave them (the ad servers cleared).
+std::optional<GameConfig>& configOfTheRun() {
+    static std::optional<GameConfig> config;
+    return config;
+}
 
 }  // namespace
 
@@ -92,11 +100,13 @@ void resetEngine() {
     engine::setLogSink(nullptr);
     engine::setClockForTesting(nullptr);
     engine::srand(1);
+    if (configOfTheRun()) GameConfig::instance() = *configOfTheRun();
 }
 
 namespace {
 
 class CleanStart : public ::testing::EmptyTestEventListener {
+    void OnEnvironmentsSetUpEnd(const ::testing::UnitTest&) override { configOfTheRun() = GameConfig::instance(); }
     void OnTestStart(const ::testing::TestInfo&) override { resetEngine(); }
 };
 
