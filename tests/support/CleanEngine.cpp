@@ -9,7 +9,9 @@
 #include "GameEngine/AdsManager.h"
 #include "GameEngine/CommonFunction.h"
 #include "GameEngine/DataManager.h"
+#include "GameEngine/LocalizedString.h"
 #include "GameEngine/NotificationManager.h"
+#include "GameEngine/TrillionNumber.h"
 #include "GameEngine/VORNE.h"
 #include "core/AchManager.h"
 #include "core/BattleRecManager.h"
@@ -89,6 +91,8 @@ void resetEngine() {
     engine::TextureCache::instance().removeAll();
     engine::fonts::forgetNames();
     engine::forgetLoggedOnce();
+    LocalizedStringReset();
+    TrillionNumber::myType = 0;  // Japanese digit groups, until a game reads the language
 
     engine::Application& app = engine::Application::instance();
     app.setCurrentLanguageCode(s.language);
