@@ -10,10 +10,10 @@
 // child's file (--callgrind-out-file=cg.%p); it makes one build per child.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -171,58 +171,54 @@ void BM_BattleScreenBuildCold(benchmark::State& state) {
 }
 BENCHMARK(BM_BattleScreenBuildCold)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Passes every call on to a real renderer and keeps the textures the last frame drew.
+// Draws nothing; keeps the pixel bytes of the distinct textures each frame draws (label texts
+// are rasterized as for a screen), the most of any frame and those of the last.
 class ScreenTextures : public engine::Renderer {
 public:
-    explicit ScreenTextures(std::unique_ptr<engine::Renderer> inner) : inner_(std::move(inner)) {}
-    // Bytes of RGBA pixels of the distinct textures drawn in the last whole frame.
-    size_t lastFrameBytes() const { return lastBytes_; }
+    size_t mostBytes() const { return most_; }
+    size_t lastBytes() const { return last_; }
 
-    const char* name() const override { return inner_->name(); }
-    void beginFrame(const engine::Color4B& clear) override {
-        drawn_.clear();
-        inner_->beginFrame(clear);
-    }
+    const char* name() const override { return "screen-textures"; }
+    void beginFrame(const engine::Color4B&) override { drawn_.clear(); }
     void endFrame() override {
-        inner_->endFrame();
-        lastBytes_ = 0;
+        last_ = 0;
         for (engine::Texture* t : drawn_)
-            lastBytes_ += static_cast<size_t>(t->getPixelsWide()) * static_cast<size_t>(t->getPixelsHigh()) * 4;
+            last_ += static_cast<size_t>(t->getPixelsWide()) * static_cast<size_t>(t->getPixelsHigh()) * 4;
+        most_ = std::max(most_, last_);
         ++frames_;
     }
-    void drawTexture(engine::Texture* texture, const engine::Rect& src, const engine::Quad& dst,
-                     const engine::Color4B& tint, bool additive) override {
+    void drawTexture(engine::Texture* texture, const engine::Rect&, const engine::Quad&, const engine::Color4B&,
+                     bool) override {
         if (texture) drawn_.insert(texture);
-        inner_->drawTexture(texture, src, dst, tint, additive);
     }
-    void drawSolid(const engine::Quad& dst, const engine::Color4B& color) override { inner_->drawSolid(dst, color); }
-    void drawPlaceholder(const engine::Quad& dst, const std::string& label, const engine::Color4B& tint) override {
-        inner_->drawPlaceholder(dst, label, tint);
+    void drawSolid(const engine::Quad&, const engine::Color4B&) override {}
+    void drawPlaceholder(const engine::Quad&, const std::string&, const engine::Color4B&) override {}
+    void pushClip(const engine::Rect&) override {}
+    void popClip() override {}
+    void beginTarget(engine::Texture*, const engine::Color4B&) override {}
+    void endTarget() override {}
+    bool readPixels(int& w, int& h, std::vector<uint32_t>& rgba) override {
+        w = h = 0;
+        rgba.clear();
+        return false;
     }
-    void pushClip(const engine::Rect& r) override { inner_->pushClip(r); }
-    void popClip() override { inner_->popClip(); }
-    void beginTarget(engine::Texture* target, const engine::Color4B& clear) override {
-        inner_->beginTarget(target, clear);
-    }
-    void endTarget() override { inner_->endTarget(); }
-    bool readPixels(int& w, int& h, std::vector<uint32_t>& rgba) override { return inner_->readPixels(w, h, rgba); }
-    void setDesignSize(const engine::Size& design, const engine::Size& frame) override {
-        inner_->setDesignSize(design, frame);
-    }
-    int pixelWidth() const override { return inner_->pixelWidth(); }
-    int pixelHeight() const override { return inner_->pixelHeight(); }
+    void setDesignSize(const engine::Size&, const engine::Size&) override {}
+    int pixelWidth() const override { return 640; }
+    int pixelHeight() const override { return 960; }
 
 private:
-    std::unique_ptr<engine::Renderer> inner_;
     std::unordered_set<engine::Texture*> drawn_;
-    size_t lastBytes_ = 0;
+    size_t most_ = 0, last_ = 0;
 };
 
 constexpr long kPeakFrames = 1800;
+constexpr double kMiB = 1024.0 * 1024.0;
 
-// The pixel bytes of the textures the desktop program shows at the end of its run: the same
-// game, pictures and frames in this process, stepped without drawing, then two drawn frames.
-double screenTextureMiB(const std::string& dir, double& cachedMiB, double& cachedCount) {
+// What the desktop program's run shows: the same game, pictures and frames in this process.
+struct Shown {
+    double mostMiB = 0, lastMiB = 0;
+};
+Shown screenTextures(const std::string& dir) {
     engine::setLogSink([](const std::string&) {});
     engine::FileUtils::instance().addSearchPath(QV_ARTWORKS_DIR);
     engine::FileUtils::instance().addSearchPath(QV_GENERATED_DIR);
@@ -231,36 +227,36 @@ double screenTextureMiB(const std::string& dir, double& cachedMiB, double& cache
     Game::destroyInstance();
     engine::Director& d = engine::Director::instance();
     d.reset();
-    d.setRenderer(nullptr);
+    auto* counting = new ScreenTextures();
+    d.setRenderer(std::unique_ptr<engine::Renderer>(counting));
     d.setFrameSize(engine::Size(640, 960));
     d.setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
     Game::getInstance();
     d.runWithScene(TitleScene::scene());
     for (long i = 0; i < kPeakFrames; ++i) d.step(1.f / 60.f);
-    auto sdl = engine::createSdlRenderer(640, 960, false, "bench");
-    double mib = -1;
-    if (sdl) {
-        auto* counting = new ScreenTextures(std::move(sdl));
-        d.setRenderer(std::unique_ptr<engine::Renderer>(counting));
-        d.setDesignResolutionSize(640, 960, engine::ResolutionPolicy::FIXED_WIDTH);
-        d.step(1.f / 60.f);
-        d.step(1.f / 60.f);
-        mib = static_cast<double>(counting->lastFrameBytes()) / (1024.0 * 1024.0);
-        cachedMiB = static_cast<double>(engine::TextureCache::instance().heldBytes()) / (1024.0 * 1024.0);
-        cachedCount = static_cast<double>(engine::TextureCache::instance().size());
-    }
+    Shown shown{static_cast<double>(counting->mostBytes()) / kMiB, static_cast<double>(counting->lastBytes()) / kMiB};
     d.reset();
     d.setRenderer(nullptr);
     Game::destroyInstance();
     engine::Settings::closeInstance();
     engine::TextureCache::instance().removeAll();
     engine::setLogSink(nullptr);
-    return mib;
+    return shown;
+}
+
+// The kernel's high-water mark of a running program's resident memory, in KiB (0 once gone).
+// Read from the program itself: a child's rusage also counts what its parent held at the fork.
+long highWaterKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
 }
 
 // Peak resident memory of the desktop program run headless (offscreen drawing, the game's
-// drawn pictures) on a saved busy game, past the loading screen with the tower full; and the
-// pixels of the textures it shows then, the part of the peak no saving can take away.
+// drawn pictures) on a saved busy game, past the loading screen with the tower full; beside it
+// the pixels of the textures it shows (the most in one frame, and in its last frame).
 void BM_DesktopPeakMemory(benchmark::State& state) {
     const std::string dir = battlebench::makeDataFolder("peak");
     if (dir.empty()) {
@@ -276,6 +272,10 @@ void BM_DesktopPeakMemory(benchmark::State& state) {
     Game::destroyInstance();
     engine::Settings::closeInstance();
     engine::setLogSink(nullptr);
+    // The same stored game for both runs.
+    const std::string copy = battlebench::makeDataFolder("shown");
+    std::error_code ec;
+    std::filesystem::copy(dir, copy, std::filesystem::copy_options::recursive, ec);
     double peakMiB = 0;
     const std::string frames = std::to_string(kPeakFrames);
     for (auto _ : state) {
@@ -287,22 +287,25 @@ void BM_DesktopPeakMemory(benchmark::State& state) {
             _exit(127);
         }
         int status = 0;
-        struct rusage ru {};
-        if (pid < 0 || ::wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        long kib = 0;
+        pid_t done = 0;
+        while (pid > 0 && (done = ::waitpid(pid, &status, WNOHANG)) == 0) {
+            kib = std::max(kib, highWaterKiB(pid));
+            ::usleep(20000);
+        }
+        if (done != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("the desktop program did not run");
             break;
         }
-        peakMiB = static_cast<double>(ru.ru_maxrss) / 1024.0;  // KiB on Linux
+        peakMiB = static_cast<double>(kib) / 1024.0;
     }
-    double cachedMiB = 0, cachedCount = 0;
-    const double screenMiB = screenTextureMiB(dir, cachedMiB, cachedCount);
-    state.counters["cached_textures_MiB"] = cachedMiB;
-    state.counters["cached_textures"] = cachedCount;
+    const Shown shown = screenTextures(copy);
     state.counters["peak_MiB"] = peakMiB;
-    state.counters["screen_textures_MiB"] = screenMiB;
-    state.counters["peak_over_screen_MiB"] = peakMiB - screenMiB;
-    std::error_code ec;
+    state.counters["shown_most_MiB"] = shown.mostMiB;
+    state.counters["shown_last_MiB"] = shown.lastMiB;
+    state.counters["peak_over_shown_MiB"] = peakMiB - shown.mostMiB;
     std::filesystem::remove_all(dir, ec);
+    std::filesystem::remove_all(copy, ec);
 }
 BENCHMARK(BM_DesktopPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <limits>
 
+#include "engine/Label.h"
 #include "engine/Menu.h"
 #include "engine/RenderTexture.h"
 #include "render_support.h"
@@ -344,6 +345,34 @@ TEST_F(RenderOffscreen, PicturesDrawAgainOnANewRenderer) {
     drawnOnANewRenderer(px, w, h);
     EXPECT_PRED2(near, at(px, w, h, 105, 110), green);
     EXPECT_PRED2(near, at(px, w, h, 135, 110), green);
+}
+
+// What has not been drawn for a while is let go by the renderer; shown again, a picture and
+// a text draw exactly as before.
+TEST_F(RenderOffscreen, HiddenForLongThenShownDrawsTheSame) {
+    writePicture(dir, "long_hidden.png", 40, 20, [](int x, int) { return x < 20 ? rgb(255, 0, 0) : rgb(0, 0, 255); });
+    Node* root = Node::create();
+    Sprite* picture = Sprite::create("long_hidden.png");
+    picture->setAnchorPoint(Vec2(0, 0));
+    picture->setPosition(Vec2(100, 100));
+    Label* text = Label::createWithTTF("Hidden 123", "", 30);
+    text->setPosition(Vec2(320, 500));
+    root->addChild(picture);
+    root->addChild(text);
+    runScene(root);
+    auto frame = [this](std::vector<uint32_t>& px) {
+        Director::instance().step(1.f / 60);
+        int w = 0, h = 0;
+        ASSERT_TRUE(renderer->readPixels(w, h, px));
+    };
+    std::vector<uint32_t> before, after;
+    frame(before);
+    ASSERT_PRED2(near, at(before, 640, 960, 105, 110), Color4B(255, 0, 0, 255));
+    root->setVisible(false);
+    for (int i = 0; i < 400; ++i) Director::instance().step(1.f / 60);
+    root->setVisible(true);
+    frame(after);
+    EXPECT_TRUE(before == after);
 }
 
 // A bar of a missing picture draws the placeholder's own pixels: its fill inside a darker frame.

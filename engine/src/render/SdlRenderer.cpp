@@ -22,6 +22,8 @@ namespace engine {
 namespace {
 
 constexpr int kPlaceholderTextPx = 14;
+// Every this many frames, textures not drawn since the last such sweep are let go.
+constexpr uint64_t kIdleSweepFrames = 120;
 constexpr double kPi = 3.14159265358979323846;
 
 SDL_Color toSdl(const Color4B& c) { return SDL_Color{c.r, c.g, c.b, c.a}; }
@@ -30,7 +32,7 @@ class SdlRenderer : public Renderer {
 public:
     ~SdlRenderer() override {
         for (auto& t : uploaded_) {
-            SDL_DestroyTexture(t.second);
+            SDL_DestroyTexture(t.second.sdl);
             t.first->rendererHandle = nullptr;
             t.first->releaseHandle = nullptr;
         }
@@ -97,6 +99,7 @@ public:
         SDL_RenderPresent(r_);
         drawCallsLastFrame_ = drawCalls_ - frameStartCalls_;
         ++frames_;
+        if (frames_ % kIdleSweepFrames == 0) dropIdleTextures();
     }
 
     void drawTexture(Texture* texture, const Rect& src, const Quad& dst, const Color4B& tint,
@@ -584,9 +587,30 @@ private:
         SDL_RenderGeometry(r_, t, v, 4, idx, 6);
     }
 
+    // Copies of textures no frame has drawn for a while: a screen left behind, a dialog closed,
+    // an effect played. Drawn again, they are uploaded again (a game picture decoded again).
+    void dropIdleTextures() {
+        for (auto it = uploaded_.begin(); it != uploaded_.end();) {
+            if (frames_ - it->second.drawnIn <= kIdleSweepFrames) {
+                ++it;
+                continue;
+            }
+            Texture* tex = it->first;
+            SDL_DestroyTexture(it->second.sdl);
+            tex->rendererHandle = nullptr;
+            tex->releaseHandle = nullptr;
+            tex->rendererRevision = 0;
+            it = uploaded_.erase(it);
+        }
+    }
+
     SDL_Texture* handleFor(Texture* tex) {
         auto it = uploaded_.find(tex);
-        SDL_Texture* t = it == uploaded_.end() ? nullptr : it->second;
+        SDL_Texture* t = nullptr;
+        if (it != uploaded_.end()) {
+            t = it->second.sdl;
+            it->second.drawnIn = frames_;
+        }
         const int w = tex->getPixelsWide(), h = tex->getPixelsHigh();
         if (t) {
             int qw = 0, qh = 0;
@@ -607,7 +631,7 @@ private:
                 return nullptr;
             }
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-            uploaded_[tex] = t;
+            uploaded_[tex] = Uploaded{t, frames_};
             tex->rendererHandle = t;
             tex->rendererRevision = 0;
             tex->releaseHandle = [this, tex](void* h) {
@@ -653,7 +677,11 @@ private:
     float scale_ = 1.f, offX_ = 0.f, offY_ = 0.f, outHf_ = 960.f;
     std::vector<Target> targets_;
     std::vector<SDL_Rect> screenClips_;
-    std::unordered_map<Texture*, SDL_Texture*> uploaded_;
+    struct Uploaded {
+        SDL_Texture* sdl = nullptr;
+        uint64_t drawnIn = 0;  // the frame that last drew it
+    };
+    std::unordered_map<Texture*, Uploaded> uploaded_;
     std::unordered_map<std::string, NameTexture> labels_;
     std::vector<uint32_t> kept_;
     int keptW_ = 0, keptH_ = 0;
