@@ -1,7 +1,9 @@
 #include "render/Fonts.h"
 
 #include <SDL_ttf.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <utility>
@@ -37,6 +39,58 @@ const char* const kBold[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
 };
 
+// A font file read in place: the font library asks for small pieces all over the file, and
+// positioned reads spare it a stdio buffer refilled after every seek.
+struct FileReader {
+    int fd = -1;
+    Sint64 size = 0, pos = 0;
+};
+
+FileReader* readerOf(SDL_RWops* rw) { return static_cast<FileReader*>(rw->hidden.unknown.data1); }
+
+SDL_RWops* openForReading(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    SDL_RWops* rw = ::fstat(fd, &st) == 0 ? SDL_AllocRW() : nullptr;
+    if (!rw) {
+        ::close(fd);
+        return nullptr;
+    }
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = new FileReader{fd, static_cast<Sint64>(st.st_size), 0};
+    rw->size = [](SDL_RWops* c) -> Sint64 { return readerOf(c)->size; };
+    rw->seek = [](SDL_RWops* c, Sint64 offset, int whence) -> Sint64 {
+        FileReader* f = readerOf(c);
+        const Sint64 base = whence == RW_SEEK_CUR ? f->pos : whence == RW_SEEK_END ? f->size : 0;
+        if (base + offset < 0) return SDL_SetError("seek before the start of a font file");
+        f->pos = base + offset;
+        return f->pos;
+    };
+    rw->read = [](SDL_RWops* c, void* to, size_t size, size_t count) -> size_t {
+        FileReader* f = readerOf(c);
+        if (size == 0) return 0;
+        const size_t want = size * count;
+        size_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::pread(f->fd, static_cast<char*>(to) + got, want - got, f->pos + static_cast<Sint64>(got));
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        f->pos += static_cast<Sint64>(got);
+        return got / size;
+    };
+    rw->write = [](SDL_RWops*, const void*, size_t, size_t) -> size_t { return 0; };
+    rw->close = [](SDL_RWops* c) -> int {
+        FileReader* f = readerOf(c);
+        ::close(f->fd);
+        delete f;
+        SDL_FreeRW(c);
+        return 0;
+    };
+    return rw;
+}
+
 // One open face per font file: sizes are set in place, so a label at a new size costs no
 // second copy of the file's tables (a CJK face is several MiB).
 class Cache {
@@ -71,7 +125,8 @@ public:
         auto it = open_.find(key);
         if (it == open_.end()) {
             constexpr int kFirstSize = 12;
-            TTF_Font* f = TTF_OpenFontIndex(face.path.c_str(), kFirstSize, face.index);
+            SDL_RWops* file = openForReading(face.path);
+            TTF_Font* f = file ? TTF_OpenFontIndexRW(file, 1, kFirstSize, face.index) : nullptr;
             it = open_.emplace(key, Open{f, kFirstSize}).first;
         }
         return it->second.font ? &it->second : nullptr;
