@@ -298,7 +298,7 @@ void ActionManager::stepActionsAndTimers(float dt) {
             if (!node->running_ || node->paused_) break;  // left the scene or paused itself
         }
         steppingActions_ = nullptr;
-        compactActions(node);
+        if (node->run_->actionHoles) compactActions(node);
         node->release();
     }
 

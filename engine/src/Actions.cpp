@@ -82,7 +82,7 @@ void FiniteTimeAction::advanceToProgress(float t) {
 
 CallFunc* CallFunc::create(std::function<void()> fn) {
     auto* a = new CallFunc();
-    if (fn) a->fn_ = [f = std::move(fn)](Node*) { f(); };
+    a->plainFn_ = std::move(fn);
     return autoreleased(a);
 }
 
@@ -94,11 +94,13 @@ CallFunc* CallFunc::create(std::function<void(Node*)> fn) {
 
 void CallFunc::update(float) {
     if (fn_) fn_(target_);
+    else if (plainFn_) plainFn_();
 }
 
 CallFunc* CallFunc::clone() const {
     auto* a = new CallFunc();
     a->fn_ = fn_;
+    a->plainFn_ = plainFn_;
     return autoreleased(a);
 }
 
@@ -130,9 +132,10 @@ ActionGroup::~ActionGroup() {
     for (auto* a : actions_) a->release();
 }
 
-void ActionGroup::adopt(const std::vector<FiniteTimeAction*>& actions, const char* what) {
-    actions_.reserve(actions.size());
-    for (FiniteTimeAction* a : actions) {
+void ActionGroup::adopt(FiniteTimeAction* const* actions, size_t count, const char* what) {
+    actions_.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        FiniteTimeAction* a = actions[i];
         if (!a) {
             log("%s: null action skipped", what);
             continue;
@@ -152,12 +155,16 @@ std::vector<FiniteTimeAction*> ActionGroup::cloneActions() const {
 // --- Sequence -------------------------------------------------------------------------
 
 Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
-    return create(std::vector<FiniteTimeAction*>(actions));
+    return create(actions.begin(), actions.size());
 }
 
 Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
+    return create(actions.data(), actions.size());
+}
+
+Sequence* Sequence::create(FiniteTimeAction* const* actions, size_t count) {
     auto* s = new Sequence();
-    s->adopt(actions, "Sequence");
+    s->adopt(actions, count, "Sequence");
     double total = 0;
     for (FiniteTimeAction* a : s->actions_) total += std::max(0.f, a->getDuration());
     s->duration_ = static_cast<float>(total);
@@ -207,12 +214,16 @@ Sequence* Sequence::clone() const { return create(cloneActions()); }
 // --- Spawn ------------------------------------------------------------------------------
 
 Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
-    return create(std::vector<FiniteTimeAction*>(actions));
+    return create(actions.begin(), actions.size());
 }
 
 Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
+    return create(actions.data(), actions.size());
+}
+
+Spawn* Spawn::create(FiniteTimeAction* const* actions, size_t count) {
     auto* s = new Spawn();
-    s->adopt(actions, "Spawn");
+    s->adopt(actions, count, "Spawn");
     float longest = 0;
     for (FiniteTimeAction* a : s->actions_) longest = std::max(longest, a->getDuration());
     s->duration_ = longest;

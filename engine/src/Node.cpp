@@ -243,6 +243,7 @@ void Node::setPosition(const Vec2& p) {
         log("Node: non-finite position (%g, %g) ignored", double(p.x), double(p.y));
         return;
     }
+    if (p == position_) return;  // set again every frame by some: the kept transforms stay good
     position_ = p;
     markTransformDirty();
 }
@@ -336,12 +337,11 @@ void Node::updateDisplayedColor(const Color3B& parentColor) {
     for (Node* c : children_) c->updateDisplayedColor(down);
 }
 
-Affine Node::getNodeToParentTransform() const {
-    if (!transformDirty_) return cachedTransform_;
+void Node::computeNodeToParentTransform() const {
     const float rad = rotation_ * kDegToRad;
     const float cs = rotation_ == 0.f ? 1.f : std::cos(rad);
     const float sn = rotation_ == 0.f ? 0.f : std::sin(rad);
-    Affine t;
+    Affine& t = cachedTransform_;
     // Clockwise on screen with y up.
     t.a = cs * scaleX_;
     t.b = -sn * scaleX_;
@@ -352,9 +352,7 @@ Affine Node::getNodeToParentTransform() const {
     if (ignoreAnchor_) pos += ap;
     t.tx = pos.x - (t.a * ap.x + t.c * ap.y);
     t.ty = pos.y - (t.b * ap.x + t.d * ap.y);
-    cachedTransform_ = t;
     transformDirty_ = false;
-    return t;
 }
 
 Affine Node::getNodeToWorldTransform() const {
@@ -515,18 +513,23 @@ void Node::visit(Renderer& renderer, const Affine& parentTransform, uint8_t pare
         world_ = parentTransform * getNodeToParentTransform();
         worldDirty_ = false;
     }
-    const Affine& t = world_;
     // Most parents pass full opacity and white: the products are this node's own values.
     displayedOpacity_ = parentOpacity == 255 ? opacity_ : mul8(opacity_, parentOpacity);
     displayedColor_ = parentColor == Color3B(255, 255, 255)
                           ? color_
                           : Color3B(mul8(color_.r, parentColor.r), mul8(color_.g, parentColor.g),
                                     mul8(color_.b, parentColor.b));
+    // Most visits are leaves: the children's loop is kept apart so a leaf's visit stays light.
     if (children_.empty()) {
-        draw(renderer, t);
+        draw(renderer, world_);
         return;
     }
+    visitChildren(renderer);
+}
+
+void Node::visitChildren(Renderer& renderer) {
     sortAllChildren();
+    const Affine& t = world_;
     const uint8_t op = cascadeOpacity_ ? displayedOpacity_ : 255;
     const Color3B col = cascadeColor_ ? displayedColor_ : Color3B::WHITE;
     size_t i = 0;

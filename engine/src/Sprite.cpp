@@ -82,12 +82,12 @@ void Sprite::draw(Renderer& renderer, const Affine& transform) {
         logOnce("a non-finite position, scale or rotation", "not drawing a sprite");
         return;
     }
-    Quad q = quad_;
     if (texture_->isPlaceholder()) {
         // Kept unmirrored so the name stays readable.
-        renderer.drawPlaceholder(q, texture_->getName(), tint);
+        renderer.drawPlaceholder(quad_, texture_->getName(), tint);
         return;
     }
+    Quad q = quad_;
     if (flippedX_) {
         std::swap(q.bl, q.br);
         std::swap(q.tl, q.tr);

@@ -84,6 +84,7 @@ public:
 private:
     CallFunc() : FiniteTimeAction(0) {}
     std::function<void(Node*)> fn_;
+    std::function<void()> plainFn_;  // kept as given: no second wrapper to make and call
 };
 class Show : public FiniteTimeAction {
 public:
@@ -123,7 +124,7 @@ public:
 protected:
     ActionGroup() : FiniteTimeAction(0) {}
     // Retains the actions, skipping (and logging) null ones.
-    void adopt(const std::vector<FiniteTimeAction*>& actions, const char* what);
+    void adopt(FiniteTimeAction* const* actions, size_t count, const char* what);
     std::vector<FiniteTimeAction*> cloneActions() const;
     std::vector<FiniteTimeAction*> actions_;  // retained
 };
@@ -132,6 +133,7 @@ class Sequence : public ActionGroup {
 public:
     static Sequence* create(std::initializer_list<FiniteTimeAction*> actions);
     static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
+    static Sequence* create(FiniteTimeAction* const* actions, size_t count);
     void startWithTarget(Node* target) override;
     double advance(double dt) override;
     void stop() override;
@@ -147,6 +149,7 @@ class Spawn : public ActionGroup {
 public:
     static Spawn* create(std::initializer_list<FiniteTimeAction*> actions);
     static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
+    static Spawn* create(FiniteTimeAction* const* actions, size_t count);
     void startWithTarget(Node* target) override;
     double advance(double dt) override;
     void stop() override;

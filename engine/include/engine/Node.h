@@ -99,7 +99,11 @@ public:
 
     // Box of the content in the parent's space.
     Rect getBoundingBox() const;
-    Affine getNodeToParentTransform() const;
+    // Kept until the next change of this node's geometry.
+    const Affine& getNodeToParentTransform() const {
+        if (transformDirty_) computeNodeToParentTransform();
+        return cachedTransform_;
+    }
     Affine getNodeToWorldTransform() const;
     Affine getWorldToNodeTransform() const;
     Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
@@ -214,6 +218,8 @@ protected:
 
 private:
     void closeChildHoles() const;
+    void computeNodeToParentTransform() const;
+    __attribute__((noinline)) void visitChildren(Renderer& renderer);
 };
 
 // A node filling the screen, its origin at the position whatever the anchor.
