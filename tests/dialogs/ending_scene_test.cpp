@@ -130,8 +130,8 @@ TEST_F(Ending, EndingAShowsFourPagesThenItsPopupWhoseCloseLeavesSilently) {
     stepTo(50.0);
     engine::MenuItem* close = itemWithPicture(e->postGameDialog->rootNode, "UI/btn_close.png");
     ASSERT_NE(close, nullptr);
-    press(close);
-    stepSeconds(0.3);
+    press(close);  // and its frame
+    step(17);       // 0.3 s after the tap
     EXPECT_EQ(runningLayer<EndingScene>(), e);
     stepSeconds(0.15);
     EXPECT_EQ(soundEvents("playEffect", kClick), 0);
