@@ -206,11 +206,36 @@ void CharAI::ResumeMoveAction(int) {
     climbFrom();
 }
 
+CharAI::~CharAI() {
+    if (walkChain_) walkChain_->release();
+}
+
 void CharAI::runMoveAnimationCallback(float time, const std::string& direction) {
     if (!sprite || time < 0.45f) return;
-    sprite->runAction(engine::Sequence::create(
-        {engine::Animate::create(walkCycle(job, direction)),
-         engine::CallFunc::create([this, time, direction] { runMoveAnimationCallback(time - 0.45f, direction); })}));
+    engine::Animation* cycle = walkCycle(job, direction);
+    // A walk still going elsewhere keeps its chain: this one then runs beside it, built afresh.
+    const engine::Node* busy = walkChain_ ? walkChain_->getTarget() : nullptr;
+    if (busy && !(inWalkStep_ && busy == sprite)) {
+        sprite->runAction(engine::Sequence::create(
+            {engine::Animate::create(cycle),
+             engine::CallFunc::create([this, time, direction] { runMoveAnimationCallback(time - 0.45f, direction); })}));
+        return;
+    }
+    if (walkChainCycle_ != cycle) {
+        if (walkChain_) walkChain_->release();
+        walkChain_ = engine::Sequence::create({engine::Animate::create(cycle), engine::CallFunc::create([this] { continueWalk(); })});
+        walkChain_->retain();
+        walkChainCycle_ = cycle;
+    }
+    walkTime_ = time;
+    walkDir_ = direction;
+    sprite->runAction(walkChain_);
+}
+
+void CharAI::continueWalk() {
+    inWalkStep_ = true;
+    runMoveAnimationCallback(walkTime_ - 0.45f, walkDir_);
+    inWalkStep_ = false;
 }
 
 void CharAI::stopanimation(bool pause) {

@@ -9,6 +9,8 @@
 #include "engine/Types.h"
 
 namespace engine {
+class Action;
+class Animation;
 class Node;
 class Sprite;
 }  // namespace engine
@@ -38,6 +40,9 @@ public:
     };
 
     CharAI() = default;
+    ~CharAI();
+    CharAI(const CharAI&) = delete;
+    CharAI& operator=(const CharAI&) = delete;
 
     // Members, in the order the battlefield knows them.
     int32_t state = kFree;
@@ -85,4 +90,12 @@ public:
 
 private:
     void climbFrom();
+    void continueWalk();
+
+    // The walk step chain, kept and run again: a walk re-arms it every 0.45 s.
+    engine::Action* walkChain_ = nullptr;
+    engine::Animation* walkChainCycle_ = nullptr;
+    float walkTime_ = 0.f;
+    std::string walkDir_;
+    bool inWalkStep_ = false;
 };

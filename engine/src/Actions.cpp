@@ -592,7 +592,7 @@ void Animate::startWithTarget(Node* t) {
     lastFrame_ = -1;
     if (original_) original_->release();
     original_ = nullptr;
-    sprite_ = dynamic_cast<Sprite*>(t);
+    sprite_ = t ? t->asSprite() : nullptr;
     if (Sprite* s = sprite_) {
         original_ = s->getTexture();
         if (original_) original_->retain();

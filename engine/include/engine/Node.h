@@ -13,6 +13,7 @@ namespace engine {
 class Action;
 class Renderer;
 class Scene;
+class Sprite;
 class TouchListener;
 
 class Node : public Ref {
@@ -165,7 +166,8 @@ public:
     virtual void visit(Renderer& renderer, const Affine& parentTransform, uint8_t parentOpacity,
                        const Color3B& parentColor);
     virtual void draw(Renderer& renderer, const Affine& transform);
-
+    // The node as a sprite, or null: cheaper than a dynamic_cast where actions ask.
+    virtual Sprite* asSprite() { return nullptr; }
 
     // Internal: arrival counter used for stable z ordering.
     uint64_t getOrderOfArrival() const { return orderOfArrival_; }

@@ -102,6 +102,7 @@ public:
     bool initWithFile(const std::string& path);
     bool initWithTexture(Texture* texture);
     ~Sprite() override;
+    Sprite* asSprite() override { return this; }
 
     // Swaps the picture at run time; the content size follows.
     void setTexture(const std::string& path);
