@@ -11,6 +11,7 @@
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Renderer.h"
 #include "engine/Sprite.h"
 #include "support/EngineFixture.h"
 
@@ -400,6 +401,92 @@ TEST_F(ActionsTest, CallFuncPassesItsTargetAsSender) {
     stepFrames(1);
     EXPECT_EQ(sender, n);
     EXPECT_EQ(bound, 7);
+}
+
+// What each frame drew: the picture and where its left edge went, in drawing order.
+class DrawRecorder : public Renderer {
+public:
+    struct Drawn {
+        Texture* picture;
+        float left;
+        bool operator==(const Drawn& o) const { return picture == o.picture && left == o.left; }
+    };
+    const char* name() const override { return "draw-recorder"; }
+    void beginFrame(const Color4B&) override { frame.clear(); }
+    void endFrame() override { frames.push_back(frame); }
+    void drawTexture(Texture* t, const Rect&, const Quad& q, const Color4B&, bool) override {
+        frame.push_back({t, q.bl.x});
+    }
+    void drawSolid(const Quad&, const Color4B&) override {}
+    void drawPlaceholder(const Quad&, const std::string&, const Color4B&) override {}
+    void pushClip(const Rect&) override {}
+    void popClip() override {}
+    void beginTarget(Texture*, const Color4B&) override {}
+    void endTarget() override {}
+    bool readPixels(int&, int&, std::vector<uint32_t>&) override { return false; }
+    void setDesignSize(const Size&, const Size&) override {}
+    std::vector<Drawn> frame;
+    std::vector<std::vector<Drawn>> frames;
+};
+
+// A chain kept and run again from its own last callback (as a walk cycle re-arms) plays
+// from its start each time, exactly as a chain built afresh for each run.
+TEST_F(ActionsTest, AChainRunAgainPlaysFromItsStartLikeAFreshOne) {
+    auto rec = std::make_unique<DrawRecorder>();
+    DrawRecorder* r = rec.get();
+    Director::instance().setRenderer(std::move(rec));
+    auto* scene = runScene();
+    std::vector<RefPtr<Texture>> pictures;
+    for (int i = 0; i < 3; ++i) pictures.emplace_back(Texture::createBlank(10, 10));
+    auto* anim = Animation::create();
+    for (auto& p : pictures) anim->addFrame(p.get());
+    anim->setDelayPerUnit(0.05f);
+    auto body = [anim] {
+        return std::vector<FiniteTimeAction*>{
+            Spawn::create({Animate::create(anim), MoveBy::create(0.15f, Vec2(30, 0))}), DelayTime::create(0.05f)};
+    };
+    Sprite* kept = Sprite::createWithTexture(pictures[0].get());
+    Sprite* fresh = Sprite::createWithTexture(pictures[0].get());
+    kept->setPosition(100, 100);
+    fresh->setPosition(400, 100);
+    scene->addChild(kept);
+    scene->addChild(fresh);
+
+    int keptRuns = 0, freshRuns = 0;
+    std::vector<FiniteTimeAction*> steps = body();
+    steps.push_back(CallFunc::create([&] {
+        if (++keptRuns < 3) kept->runAction(kept->getActionByTag(1));
+    }));
+    Sequence* chain = Sequence::create(steps);
+    chain->setTag(1);
+    kept->runAction(chain);
+    std::function<void()> armFresh = [&] {
+        std::vector<FiniteTimeAction*> s = body();
+        s.push_back(CallFunc::create([&] {
+            if (++freshRuns < 3) armFresh();
+        }));
+        fresh->runAction(Sequence::create(s));
+    };
+    armFresh();
+
+    stepFrames(50);
+    EXPECT_EQ(keptRuns, 3);
+    EXPECT_EQ(freshRuns, 3);
+    ASSERT_GE(r->frames.size(), 50u);
+    std::vector<Texture*> keptPictures;
+    for (size_t i = r->frames.size() - 50; i < r->frames.size(); ++i) {
+        const auto& f = r->frames[i];
+        ASSERT_EQ(f.size(), 2u);
+        EXPECT_EQ(f[0].picture, f[1].picture);
+        EXPECT_FLOAT_EQ(f[0].left + 300.f, f[1].left);
+        if (keptPictures.empty() || keptPictures.back() != f[0].picture) keptPictures.push_back(f[0].picture);
+    }
+    // Every run shows the three pictures in turn and moves on by another 30.
+    const std::vector<Texture*> turn = {pictures[0].get(), pictures[1].get(), pictures[2].get()};
+    std::vector<Texture*> want;
+    for (int run = 0; run < 3; ++run) want.insert(want.end(), turn.begin(), turn.end());
+    EXPECT_EQ(keptPictures, want);
+    EXPECT_FLOAT_EQ(r->frames.back()[0].left, 100.f - 5.f + 90.f);
 }
 
 }  // namespace
