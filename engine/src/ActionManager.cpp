@@ -25,8 +25,9 @@ Node::RunState& ActionManager::state(Node* n) {
     return *n->run_;
 }
 
-void ActionManager::compactList(std::vector<Node*>& list, bool& holes, int Node::RunState::*slot) {
-    if (!holes) return;
+void ActionManager::compactList(std::vector<Node*>& list, size_t& holes, int Node::RunState::*slot) {
+    // The passes skip holes: a few nodes leaving each frame need not move all the others.
+    if (holes == 0 || holes * 8 < list.size()) return;
     size_t k = 0;
     for (size_t i = 0; i < list.size(); ++i) {
         Node* n = list[i];
@@ -35,7 +36,7 @@ void ActionManager::compactList(std::vector<Node*>& list, bool& holes, int Node:
         list[k++] = n;
     }
     list.resize(k);
-    holes = false;
+    holes = 0;
 }
 
 void ActionManager::dropFromActionList(Node* n) {
@@ -43,7 +44,7 @@ void ActionManager::dropFromActionList(Node* n) {
     if (st.actionSlot < 0) return;
     actionNodes_[static_cast<size_t>(st.actionSlot)] = nullptr;
     st.actionSlot = -1;
-    actionListHoles_ = true;
+    ++actionListHoles_;
 }
 
 void ActionManager::dropFromTimerList(Node* n) {
@@ -51,7 +52,7 @@ void ActionManager::dropFromTimerList(Node* n) {
     if (st.timerSlot < 0) return;
     timerNodes_[static_cast<size_t>(st.timerSlot)] = nullptr;
     st.timerSlot = -1;
-    timerListHoles_ = true;
+    ++timerListHoles_;
 }
 
 void ActionManager::compactActions(Node* n) {
@@ -250,7 +251,7 @@ void ActionManager::unscheduleUpdate(Node* n) {
     if (!n->run_ || n->run_->updateSlot < 0) return;
     updateNodes_[static_cast<size_t>(n->run_->updateSlot)] = nullptr;
     n->run_->updateSlot = -1;
-    updateListHoles_ = true;
+    ++updateListHoles_;
 }
 
 void ActionManager::nodeDestroyed(Node* n) {

@@ -70,7 +70,7 @@ public:
     void stepActionsAndTimers(float dt);
     void stepUpdates(float dt);
 
-    size_t nodesWithActions() const { return actionNodes_.size(); }
+    size_t nodesWithActions() const { return actionNodes_.size() - actionListHoles_; }
 
 private:
     ActionManager() = default;
@@ -79,11 +79,11 @@ private:
     void compactTimers(Node* n);
     void dropFromActionList(Node* n);
     void dropFromTimerList(Node* n);
-    static void compactList(std::vector<Node*>& list, bool& holes, int Node::RunState::*slot);
+    static void compactList(std::vector<Node*>& list, size_t& holes, int Node::RunState::*slot);
 
-    // Not retained; a node leaving a list leaves a null hole, closed after the pass.
+    // Not retained; a node leaving a list leaves a null hole, closed once holes are many.
     std::vector<Node*> actionNodes_, timerNodes_, updateNodes_;
-    bool actionListHoles_ = false, timerListHoles_ = false, updateListHoles_ = false;
+    size_t actionListHoles_ = 0, timerListHoles_ = 0, updateListHoles_ = 0;  // null entries
     uint64_t frame_ = 1;
     // The node whose actions (or timers) are being stepped: its own list keeps holes.
     Node* steppingActions_ = nullptr;
