@@ -69,6 +69,8 @@ std::map<std::pair<int, std::string>, engine::RefPtr<engine::Animation>>& walkCy
     return cycles;
 }
 
+unsigned g_walkGeneration = 0;  // bumped when the shared cycles are forgotten
+
 engine::Animation* walkCycle(int job, const std::string& dir) {
     auto& cache = walkCycles();
     auto key = std::make_pair(job, dir);
@@ -115,7 +117,10 @@ Vec2 strollTarget(const Vec2& p) {
 
 void CharAI::setField(CharField* f) { g_field = f ? f : &g_defaultField; }
 
-void CharAI::forgetWalkCycles() { walkCycles().clear(); }
+void CharAI::forgetWalkCycles() {
+    walkCycles().clear();
+    ++g_walkGeneration;
+}
 CharField& CharAI::field() { return *g_field; }
 
 namespace {
@@ -212,7 +217,10 @@ CharAI::~CharAI() {
 
 void CharAI::runMoveAnimationCallback(float time, const std::string& direction) {
     if (!sprite || time < 0.45f) return;
-    engine::Animation* cycle = walkCycle(job, direction);
+    // The chain's own cycle while the shared cycles stand: no lookup by name each step.
+    const bool sameCycle = walkChain_ && walkChainJob_ == job && walkChainGeneration_ == g_walkGeneration &&
+                           walkDir_ == direction;
+    engine::Animation* cycle = sameCycle ? walkChainCycle_ : walkCycle(job, direction);
     // A walk still going elsewhere keeps its chain: this one then runs beside it, built afresh.
     const engine::Node* busy = walkChain_ ? walkChain_->getTarget() : nullptr;
     if (busy && !(inWalkStep_ && busy == sprite)) {
@@ -226,6 +234,8 @@ void CharAI::runMoveAnimationCallback(float time, const std::string& direction) 
         walkChain_ = engine::Sequence::create({engine::Animate::create(cycle), engine::CallFunc::create([this] { continueWalk(); })});
         walkChain_->retain();
         walkChainCycle_ = cycle;
+        walkChainJob_ = job;
+        walkChainGeneration_ = g_walkGeneration;
     }
     walkTime_ = time;
     walkDir_ = direction;

@@ -95,6 +95,8 @@ private:
     // The walk step chain, kept and run again: a walk re-arms it every 0.45 s.
     engine::Action* walkChain_ = nullptr;
     engine::Animation* walkChainCycle_ = nullptr;
+    int32_t walkChainJob_ = 0;
+    unsigned walkChainGeneration_ = 0;
     float walkTime_ = 0.f;
     std::string walkDir_;
     bool inWalkStep_ = false;

@@ -89,8 +89,9 @@ Node::~Node() {
 }
 
 void Node::closeChildHoles() const {
-    size_t k = 0;
-    for (size_t i = 0; i < children_.size(); ++i) {
+    // Those before the first hole keep their places.
+    size_t k = std::min(firstHole_, children_.size());
+    for (size_t i = k; i < children_.size(); ++i) {
         Node* c = children_[i];
         if (!c) continue;
         c->slot_ = k;
@@ -161,7 +162,7 @@ void Node::removeChild(Node* child, bool cleanup) {
         }
         if (at < children_.size()) {
             children_[at] = nullptr;
-            ++childHoles_;
+            if (childHoles_++ == 0 || at < firstHole_) firstHole_ = at;
             child->parent_ = nullptr;
             child->release();  // the parent's reference
         }

@@ -209,6 +209,7 @@ protected:
     bool cascadeOpacity_ = false, cascadeColor_ = false;
     uint64_t orderOfArrival_ = 0;
     mutable size_t childHoles_ = 0;
+    mutable size_t firstHole_ = 0;  // the lowest null slot while childHoles_ > 0
     mutable size_t slot_ = 0;  // this node's place in its parent's children_
     std::vector<TouchListener*> touchListeners_;
     // Actions, timers and update registration; made on first use.
