@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -47,6 +48,7 @@ void Action::stop() { target_ = nullptr; }
 
 void FiniteTimeAction::startWithTarget(Node* target) {
     Action::startWithTarget(target);
+    setEnd();
     elapsed_ = 0;
     firstTick_ = true;
     done_ = false;
@@ -54,11 +56,15 @@ void FiniteTimeAction::startWithTarget(Node* target) {
 
 void FiniteTimeAction::step(float dt) { advance(dt); }
 
+void FiniteTimeAction::setEnd() {
+    end_ = duration_ <= 0.f ? -std::numeric_limits<double>::infinity() : duration_ - kTimeEpsilon;
+}
+
 double FiniteTimeAction::advance(double dt) {
     if (done_) return dt;
     elapsed_ += dt;
     firstTick_ = false;
-    if (duration_ <= 0.f || elapsed_ >= duration_ - kTimeEpsilon) {
+    if (elapsed_ >= end_) {
         done_ = true;
         update(1.f);
         return std::max(0.0, elapsed_ - std::max(0.0, double(duration_)));
@@ -589,6 +595,7 @@ Animate::~Animate() {
 void Animate::startWithTarget(Node* t) {
     FiniteTimeAction::startWithTarget(t);
     duration_ = animation_->getDuration();  // the shared animation may have grown
+    setEnd();
     lastFrame_ = -1;
     if (original_) original_->release();
     original_ = nullptr;

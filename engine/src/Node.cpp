@@ -515,11 +515,14 @@ void Node::visit(Renderer& renderer, const Affine& parentTransform, uint8_t pare
         worldDirty_ = false;
     }
     // Most parents pass full opacity and white: the products are this node's own values.
-    displayedOpacity_ = parentOpacity == 255 ? opacity_ : mul8(opacity_, parentOpacity);
-    displayedColor_ = parentColor == Color3B(255, 255, 255)
-                          ? color_
-                          : Color3B(mul8(color_.r, parentColor.r), mul8(color_.g, parentColor.g),
-                                    mul8(color_.b, parentColor.b));
+    if ((parentOpacity & parentColor.r & parentColor.g & parentColor.b) == 255) {
+        displayedOpacity_ = opacity_;
+        displayedColor_ = color_;
+    } else {
+        displayedOpacity_ = mul8(opacity_, parentOpacity);
+        displayedColor_ = Color3B(mul8(color_.r, parentColor.r), mul8(color_.g, parentColor.g),
+                                  mul8(color_.b, parentColor.b));
+    }
     // Most visits are leaves: the children's loop is kept apart so a leaf's visit stays light.
     if (children_.empty()) {
         draw(renderer, world_);

@@ -70,8 +70,9 @@ void Sprite::draw(Renderer& renderer, const Affine& transform) {
     const Color4B tint(displayedColor_, displayedOpacity_);
     if (tint.a == 0) return;
     const int pw = texture_->getPixelsWide(), ph = texture_->getPixelsHigh();
-    if (pw <= 0 || ph <= 0) return;
+    // The kept size is always above zero, so only a new size needs the test.
     if (pw != quadW_ || ph != quadH_ || !sameBits(transform, quadFrom_)) {
+        if (pw <= 0 || ph <= 0) return;
         quad_ = quadForSize(transform, static_cast<float>(pw), static_cast<float>(ph));
         quadFinite_ = isFinite(quad_);
         quadFrom_ = transform;

@@ -62,6 +62,10 @@ protected:
     // forward only.
     void advanceToProgress(float t);
     float duration_;
+    // Set at start from the duration: the elapsed time from which the action has finished
+    // (frame times add up to a hair under an exact total).
+    double end_ = 0;
+    void setEnd();
     double elapsed_ = 0;
     bool firstTick_ = true;
 };
