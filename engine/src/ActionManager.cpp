@@ -281,17 +281,18 @@ void ActionManager::stepActionsAndTimers(float dt) {
         if (!node || !node->running_ || node->paused_) continue;
         node->retain();
         steppingActions_ = node;
-        const size_t count = node->run_->actions.size();
+        Node::RunState& st = *node->run_;  // kept while the node lives; its list may grow
+        const size_t count = st.actions.size();
         for (size_t j = 0; j < count; ++j) {
-            ActionSlot slot = node->run_->actions[j];
+            const ActionSlot slot = st.actions[j];
             if (!slot.action || slot.addedFrame == frame_) continue;
             Action* a = slot.action;
             a->retain();
             a->step(dt);
-            ActionSlot& now = node->run_->actions[j];
+            ActionSlot& now = st.actions[j];
             if (now.action == a && a->isDone()) {
                 now.action = nullptr;
-                node->run_->actionHoles = true;
+                st.actionHoles = true;
                 a->stop();
                 a->release();  // the list's reference
             }
@@ -299,7 +300,7 @@ void ActionManager::stepActionsAndTimers(float dt) {
             if (!node->running_ || node->paused_) break;  // left the scene or paused itself
         }
         steppingActions_ = nullptr;
-        if (node->run_->actionHoles) compactActions(node);
+        if (st.actionHoles) compactActions(node);
         node->release();
     }
 

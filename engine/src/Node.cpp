@@ -45,8 +45,9 @@ struct ZGreater {
 // Moves each out-of-order entry back to its place: a few steps, or a binary search when it
 // goes far. Stops with false (the list still a permutation) once more than `farMoves`
 // entries had to go far.
-template <class Less>
-bool insertionPass(Node** c, size_t n, Less less, size_t farMoves) {
+// `moved(k)` hears of each place k whose entry changed.
+template <class Less, class Moved>
+bool insertionPass(Node** c, size_t n, Less less, size_t farMoves, Moved moved) {
     for (size_t i = 1; i < n; ++i) {
         Node* x = c[i];
         if (!less(x, c[i - 1])) continue;
@@ -61,6 +62,7 @@ bool insertionPass(Node** c, size_t n, Less less, size_t farMoves) {
             for (size_t k = i; k > j; --k) c[k] = c[k - 1];
         }
         c[j] = x;
+        for (size_t k = j; k <= i; ++k) moved(k);
     }
     return true;
 }
@@ -228,13 +230,14 @@ void Node::sortAllChildren() {
     Node** c = children_.data();
     const size_t n = children_.size();
     const size_t farMoves = n / 32 + 8;
-    if (!insertionPass(c, n, ZLess(), farMoves)) {
+    // Only the children that changed place get a new slot.
+    if (!insertionPass(c, n, ZLess(), farMoves, [c](size_t k) { c[k]->slot_ = k; })) {
         std::reverse(c, c + n);
-        const bool sorted = insertionPass(c, n, ZGreater(), farMoves);
+        const bool sorted = insertionPass(c, n, ZGreater(), farMoves, [](size_t) {});
         std::reverse(c, c + n);
         if (!sorted) std::sort(c, c + n, ZLess());
+        for (size_t k = 0; k < n; ++k) c[k]->slot_ = k;
     }
-    for (size_t k = 0; k < n; ++k) c[k]->slot_ = k;
 }
 
 // --- geometry ----------------------------------------------------------------------
