@@ -43,27 +43,44 @@ struct ZGreater {
 };
 
 // Moves each out-of-order entry back to its place: a few steps, or a binary search when it
-// goes far. Stops with false (the list still a permutation) once more than `farMoves`
-// entries had to go far.
+// goes far. Null entries (holes of removed children) are dropped on the way and `n` becomes
+// the count left. Stops with false (the list still a permutation, without holes) once more
+// than `farMoves` entries had to go far.
 // `moved(k)` hears of each place k whose entry changed.
 template <class Less, class Moved>
-bool insertionPass(Node** c, size_t n, Less less, size_t farMoves, Moved moved) {
-    for (size_t i = 1; i < n; ++i) {
+bool insertionPass(Node** c, size_t& n, Less less, size_t farMoves, Moved moved) {
+    size_t w = 0;  // c[0, w) is sorted and has no holes
+    for (size_t i = 0; i < n; ++i) {
         Node* x = c[i];
-        if (!less(x, c[i - 1])) continue;
-        size_t j = i - 1;
+        if (!x) continue;
+        if (w == 0 || !less(x, c[w - 1])) {
+            if (w != i) {
+                c[w] = x;
+                moved(w);
+            }
+            ++w;
+            continue;
+        }
+        size_t j = w - 1;
         for (int step = 0; step < 4 && j > 0 && less(x, c[j - 1]); ++step) --j;
         if (j > 0 && less(x, c[j - 1])) {
-            if (farMoves == 0) return false;
+            if (farMoves == 0) {
+                for (; i < n; ++i)
+                    if (c[i]) c[w++] = c[i];
+                n = w;
+                return false;
+            }
             --farMoves;
             j = static_cast<size_t>(std::upper_bound(c, c + j, x, less) - c);
-            std::memmove(c + j + 1, c + j, (i - j) * sizeof(Node*));
+            std::memmove(c + j + 1, c + j, (w - j) * sizeof(Node*));
         } else {
-            for (size_t k = i; k > j; --k) c[k] = c[k - 1];
+            for (size_t k = w; k > j; --k) c[k] = c[k - 1];
         }
         c[j] = x;
-        for (size_t k = j; k <= i; ++k) moved(k);
+        for (size_t k = j; k <= w; ++k) moved(k);
+        ++w;
     }
+    n = w;
     return true;
 }
 
@@ -220,18 +237,23 @@ void Node::reorderChild(Node* child, int localZOrder) {
 
 
 void Node::sortAllChildren() {
-    compactChildren();
-    if (!childrenDirty_) return;
+    if (!childrenDirty_) {
+        compactChildren();
+        return;
+    }
     childrenDirty_ = false;
     // (z, arrival) is a total order, so any sort gives the same list. Between frames the
     // order changes little: an insertion pass costs about one comparison per child. A few
     // children carried far down (new ones) are found by binary search; a few carried far up
     // cost little in the same pass over the reversed list. A list shuffled at once is sorted.
     Node** c = children_.data();
-    const size_t n = children_.size();
+    size_t n = children_.size();
     const size_t farMoves = n / 32 + 8;
-    // Only the children that changed place get a new slot.
-    if (!insertionPass(c, n, ZLess(), farMoves, [c](size_t k) { c[k]->slot_ = k; })) {
+    // Only the children that changed place get a new slot. The same pass closes the holes.
+    const bool sortedInPass = insertionPass(c, n, ZLess(), farMoves, [c](size_t k) { c[k]->slot_ = k; });
+    children_.resize(n);
+    childHoles_ = 0;
+    if (!sortedInPass) {
         std::reverse(c, c + n);
         const bool sorted = insertionPass(c, n, ZGreater(), farMoves, [](size_t) {});
         std::reverse(c, c + n);
@@ -511,7 +533,7 @@ void Node::removeTouchListener(TouchListener* listener) {
 void Node::visit(Renderer& renderer, const Affine& parentTransform, uint8_t parentOpacity,
                  const Color3B& parentColor) {
     if (!visible_) return;
-    compactChildren();
+    // Holes are closed by the sort in visitChildren (a list of holes alone is not empty).
     if (worldDirty_ || !sameBits(parentTransform, parentWorld_)) {
         parentWorld_ = parentTransform;
         world_ = parentTransform * getNodeToParentTransform();

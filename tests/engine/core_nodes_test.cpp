@@ -110,6 +110,30 @@ TEST_F(NodesTest, ManyChildrenReorderedEveryFrameStaySortedByZThenArrival) {
             ASSERT_TRUE(za < zb || (za == zb && order[k - 1] < order[k])) << "up " << frame << " at " << k;
         }
     }
+    // Units leaving in the same frames as the others march, take their height or all change:
+    // the rest stay sorted, and those removed later (found by their place) leave no trace.
+    std::vector<bool> gone(m.size(), false);
+    for (int frame = 0; frame < 6; ++frame) {
+        auto zNow = [&](int i) {
+            if (frame % 3 == 0) return z(i, frame);
+            return frame % 3 == 1 ? up(i, frame) : (i * 7 + frame * 13) % 50;
+        };
+        for (int i = 0; i < 1100; ++i) {
+            if (gone[static_cast<size_t>(i)]) continue;
+            if ((i + frame) % 13 == 0) {
+                m[static_cast<size_t>(i)]->removeFromParent();
+                gone[static_cast<size_t>(i)] = true;
+            } else {
+                m[static_cast<size_t>(i)]->setLocalZOrder(zNow(i));
+            }
+        }
+        const auto order = drawOrder();
+        ASSERT_EQ(order.size(), static_cast<size_t>(std::count(gone.begin(), gone.end(), false)));
+        for (size_t k = 1; k < order.size(); ++k) {
+            const int za = zNow(order[k - 1]), zb = zNow(order[k]);
+            ASSERT_TRUE(za < zb || (za == zb && order[k - 1] < order[k])) << "leave " << frame << " at " << k;
+        }
+    }
 }
 
 // Thousands of units leaving in one frame from their own callbacks: the rest keep their
