@@ -14,6 +14,7 @@
 #include "engine/Renderer.h"
 #include "engine/Sprite.h"
 #include "support/EngineFixture.h"
+#include "support/StubRenderer.h"
 
 using namespace engine;
 
@@ -404,7 +405,7 @@ TEST_F(ActionsTest, CallFuncPassesItsTargetAsSender) {
 }
 
 // What each frame drew: the picture and where its left edge went, in drawing order.
-class DrawRecorder : public Renderer {
+class DrawRecorder : public testsupport::StubRenderer {
 public:
     struct Drawn {
         Texture* picture;
@@ -417,14 +418,6 @@ public:
     void drawTexture(Texture* t, const Rect&, const Quad& q, const Color4B&, bool) override {
         frame.push_back({t, q.bl.x});
     }
-    void drawSolid(const Quad&, const Color4B&) override {}
-    void drawPlaceholder(const Quad&, const std::string&, const Color4B&) override {}
-    void pushClip(const Rect&) override {}
-    void popClip() override {}
-    void beginTarget(Texture*, const Color4B&) override {}
-    void endTarget() override {}
-    bool readPixels(int&, int&, std::vector<uint32_t>&) override { return false; }
-    void setDesignSize(const Size&, const Size&) override {}
     std::vector<Drawn> frame;
     std::vector<std::vector<Drawn>> frames;
 };

@@ -14,6 +14,7 @@
 #include "engine/Renderer.h"
 #include "engine/Sprite.h"
 #include "support/EngineFixture.h"
+#include "support/StubRenderer.h"
 
 using namespace engine;
 
@@ -236,20 +237,13 @@ TEST_F(NodesTest, TransformsMapBetweenNodeAndWorld) {
 }
 
 // Records the corners of every picture drawn in the last frame.
-class QuadRecorder : public Renderer {
+class QuadRecorder : public testsupport::StubRenderer {
 public:
     const char* name() const override { return "quad-recorder"; }
     void beginFrame(const Color4B&) override { quads.clear(); }
     void endFrame() override { ++frames_; }
     void drawTexture(Texture*, const Rect&, const Quad& q, const Color4B&, bool) override { quads.push_back(q); }
-    void drawSolid(const Quad&, const Color4B&) override {}
     void drawPlaceholder(const Quad& q, const std::string&, const Color4B&) override { quads.push_back(q); }
-    void pushClip(const Rect&) override {}
-    void popClip() override {}
-    void beginTarget(Texture*, const Color4B&) override {}
-    void endTarget() override {}
-    bool readPixels(int&, int&, std::vector<uint32_t>&) override { return false; }
-    void setDesignSize(const Size&, const Size&) override {}
     std::vector<Quad> quads;
 };
 

@@ -6,6 +6,7 @@
 #include "engine/Renderer.h"
 #include "engine/ScrollView.h"
 #include "support/EngineFixture.h"
+#include "support/StubRenderer.h"
 
 using namespace engine;
 
@@ -124,20 +125,12 @@ TEST_F(ScrollTest, AnimatedOffsetArrivesAndLeavesOtherActionsOnTheViewRunning) {
 }
 
 // Records clip rectangles.
-class ClipRecorder : public Renderer {
+class ClipRecorder : public testsupport::StubRenderer {
 public:
     const char* name() const override { return "clip-recorder"; }
-    void beginFrame(const Color4B&) override {}
-    void endFrame() override { ++frames_; }
-    void drawTexture(Texture*, const Rect&, const Quad&, const Color4B&, bool) override {}
     void drawSolid(const Quad&, const Color4B&) override { ++solids; }
-    void drawPlaceholder(const Quad&, const std::string&, const Color4B&) override {}
     void pushClip(const Rect& r) override { clips.push_back(r); ++depth; }
     void popClip() override { --depth; }
-    void beginTarget(Texture*, const Color4B&) override {}
-    void endTarget() override {}
-    bool readPixels(int&, int&, std::vector<uint32_t>&) override { return false; }
-    void setDesignSize(const Size&, const Size&) override {}
     std::vector<Rect> clips;
     int depth = 0, solids = 0;
 };

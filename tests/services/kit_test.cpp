@@ -4,6 +4,7 @@
 #include "engine/Plugins.h"
 #include "engine/Renderer.h"
 #include "engine/WebView.h"
+#include "support/StubRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -181,24 +182,15 @@ TEST_F(KitTest, ListenerRemovedDuringAnImpressionHearsNoMore) {
 namespace {
 
 // Remembers placeholders, the only draw call a web view makes.
-class PlaceholderRenderer : public engine::Renderer {
+class PlaceholderRenderer : public testsupport::StubRenderer {
 public:
     const char* name() const override { return "probe"; }
     void beginFrame(const engine::Color4B&) override { labels.clear(); }
-    void endFrame() override { ++frames_; }
-    void drawTexture(engine::Texture*, const engine::Rect&, const engine::Quad&, const engine::Color4B&,
-                     bool) override {}
     void drawSolid(const engine::Quad&, const engine::Color4B&) override { labels.push_back("solid"); }
     void drawPlaceholder(const engine::Quad& q, const std::string& label, const engine::Color4B&) override {
         labels.push_back(label);
         quads.push_back(q);
     }
-    void pushClip(const engine::Rect&) override {}
-    void popClip() override {}
-    void beginTarget(engine::Texture*, const engine::Color4B&) override {}
-    void endTarget() override {}
-    bool readPixels(int&, int&, std::vector<uint32_t>&) override { return false; }
-    void setDesignSize(const engine::Size&, const engine::Size&) override {}
     std::vector<std::string> labels;
     std::vector<engine::Quad> quads;
 };
