@@ -7,7 +7,8 @@
 //       --benchmark_filter='BM_BattleFrame$' --benchmark_min_time=0.01
 // and the same with measuredBattleScreenBuild for BM_BattleScreenBuild; divide by the calls.
 // BM_BattleScreenBuildCold builds in a child program: add --trace-children=yes and read the
-// child's file (--callgrind-out-file=cg.%p); it makes one build per child.
+// child's file (--callgrind-out-file=cg.%p); it makes one build per child, then one frame of
+// the built screen (measuredColdFirstFrame: the text it shows is measured then).
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -45,6 +46,11 @@ int recordsInUse() {
 __attribute__((noinline)) void measuredBattleFrame(engine::Director& d) { d.step(kDt); }
 
 __attribute__((noinline)) engine::Scene* measuredBattleScreenBuild() { return TitleScene::scene(); }
+
+__attribute__((noinline)) void measuredColdFirstFrame(engine::Director& d, engine::Scene* s) {
+    d.runWithScene(s);
+    d.step(kDt);
+}
 
 void BM_BattleFrame(benchmark::State& state) {
     static bool ready = false;
@@ -116,12 +122,17 @@ void BM_BattleScreenBuildColdChild(benchmark::State& state) {
     Game::getInstance();
     engine::srand(7);
     double seconds = 0;
+    engine::RefPtr<engine::Scene> scene;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        engine::RefPtr<engine::Scene> s(measuredBattleScreenBuild());
+        scene = engine::RefPtr<engine::Scene>(measuredBattleScreenBuild());
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    std::ofstream(dir + "cold-seconds") << seconds;
+    // What the start pays next: the first frame lays out whatever the screen shows.
+    const auto t0 = std::chrono::steady_clock::now();
+    measuredColdFirstFrame(d, scene.get());
+    const double frameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::ofstream(dir + "cold-seconds") << seconds << ' ' << frameSeconds;
     _exit(0);  // nothing else of this program's run is measured
 }
 // Only the child program knows this benchmark.
@@ -149,6 +160,8 @@ void BM_BattleScreenBuildCold(benchmark::State& state) {
     // Its path, not /proc/self/exe itself, so a tool running this program follows into the child.
     std::error_code ec;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    double frameMs = 0;
+    int runs = 0;
     for (auto _ : state) {
         std::filesystem::remove(dir + "cold-seconds", ec);
         pid_t pid = ::fork();
@@ -159,14 +172,17 @@ void BM_BattleScreenBuildCold(benchmark::State& state) {
             _exit(127);
         }
         int status = 0;
-        double seconds = -1;
+        double seconds = -1, frameSeconds = -1;
         if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-            !(std::ifstream(dir + "cold-seconds") >> seconds) || seconds < 0) {
+            !(std::ifstream(dir + "cold-seconds") >> seconds >> frameSeconds) || seconds < 0) {
             state.SkipWithError("the cold build did not run");
             break;
         }
         state.SetIterationTime(seconds);
+        frameMs += frameSeconds * 1e3;
+        ++runs;
     }
+    if (runs > 0) state.counters["first_frame_ms"] = frameMs / runs;
     std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_BattleScreenBuildCold)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);

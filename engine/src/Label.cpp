@@ -260,10 +260,23 @@ void Label::setFontSize(float size) {
 void Label::relayout() {
     ++layoutCount_;
     rasterStale_ = true;
-    if (charMap_)
+    if (charMap_) {
         layoutCharMap();
-    else
-        layoutText();
+        return;
+    }
+    // The face is found now, so a missing font is reported when the label is made; the text
+    // is measured when its size is first needed.
+    fonts::find(fontFile_, system_);
+    markContentPending();
+}
+
+void Label::settleContentSize() { layoutText(); }
+
+void Label::visit(Renderer& renderer, const Affine& parentTransform, uint8_t parentOpacity,
+                  const Color3B& parentColor) {
+    // Measured before the transform that places it by its size.
+    if (contentPending_ && visible_) settleContent();
+    Node::visit(renderer, parentTransform, parentOpacity, parentColor);
 }
 
 void Label::layoutCharMap() {

@@ -363,6 +363,12 @@ void Node::updateDisplayedColor(const Color3B& parentColor) {
     for (Node* c : children_) c->updateDisplayedColor(down);
 }
 
+void Node::settleContent() const {
+    Node* self = const_cast<Node*>(this);
+    self->contentPending_ = false;
+    self->settleContentSize();
+}
+
 void Node::computeNodeToParentTransform() const {
     const float rad = rotation_ * kDegToRad;
     const float cs = rotation_ == 0.f ? 1.f : std::cos(rad);
@@ -399,15 +405,18 @@ Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
 
 Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
     const Vec2 p = convertToNodeSpace(worldPoint);
-    return p - Vec2(anchor_.x * contentSize_.width, anchor_.y * contentSize_.height);
+    const Size& cs = getContentSize();
+    return p - Vec2(anchor_.x * cs.width, anchor_.y * cs.height);
 }
 
 Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
-    return convertToWorldSpace(nodePoint + Vec2(anchor_.x * contentSize_.width, anchor_.y * contentSize_.height));
+    const Size& cs = getContentSize();
+    return convertToWorldSpace(nodePoint + Vec2(anchor_.x * cs.width, anchor_.y * cs.height));
 }
 
 Rect Node::getBoundingBox() const {
-    return boundsOf(getNodeToParentTransform(), contentSize_.width, contentSize_.height);
+    const Size& cs = getContentSize();
+    return boundsOf(getNodeToParentTransform(), cs.width, cs.height);
 }
 
 // --- actions -----------------------------------------------------------------------
@@ -536,7 +545,7 @@ void Node::visit(Renderer& renderer, const Affine& parentTransform, uint8_t pare
     // Holes are closed by the sort in visitChildren (a list of holes alone is not empty).
     if (worldDirty_ || !sameBits(parentTransform, parentWorld_)) {
         parentWorld_ = parentTransform;
-        world_ = parentTransform * getNodeToParentTransform();
+        world_ = parentTransform * localTransform();
         worldDirty_ = false;
     }
     // Most parents pass full opacity and white: the products are this node's own values.

@@ -285,3 +285,81 @@ TEST(RenderLabel, AVeryLongLineCostsOnlyWhatTheLabelShows) {
     EXPECT_GT(lit, w / 3) << "the line's start is drawn across the frame";
     AutoreleasePool::instance().drain();
 }
+
+// A label's size is worked out when it is first needed; wherever that happens, a new text
+// is drawn where its own size puts it, from the first frame that shows it.
+TEST(RenderLabel, ANewTextIsDrawnWhereItsOwnSizePutsIt) {
+    auto& d = Director::instance();
+    d.reset();
+    auto owned = createSdlRenderer(200, 100, false, "settle");
+    ASSERT_NE(owned, nullptr);
+    Renderer* r = owned.get();
+    d.setRenderer(std::move(owned));
+    d.setFrameSize(Size(200, 100));
+    d.setDesignResolutionSize(200, 100, ResolutionPolicy::FIXED_WIDTH);
+    const std::string block = "\xE2\x96\x88";
+    auto blocks = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += block;
+        return s;
+    };
+    // The lit columns of the frame's middle row.
+    auto inkSpan = [&](int& left, int& right) {
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+        ASSERT_TRUE(r->readPixels(w, h, px));
+        left = w;
+        right = -1;
+        for (int x = 0; x < w; ++x)
+            if (at(px, w, h, x, 50).r > 128) {
+                left = std::min(left, x);
+                right = x;
+            }
+    };
+    enum class Then { Draw, AskSize, AskBox, HideThenShow, Reparent };
+    const Then cases[] = {Then::Draw, Then::AskSize, Then::AskBox, Then::HideThenShow, Then::Reparent};
+    for (Then then : cases) {
+        SCOPED_TRACE(static_cast<int>(then));
+        Scene* s = Scene::create();
+        Node* holder = Node::create();
+        s->addChild(holder);
+        Label* l = Label::createWithTTF(blocks(1), "", 20);
+        l->setPosition(100, 50);  // centred: the anchor is the middle
+        holder->addChild(l);
+        if (then == cases[0])
+            d.runWithScene(s);
+        else
+            d.replaceScene(s);
+        d.step(1.f / 60);
+        int left = 0, right = 0;
+        inkSpan(left, right);
+        ASSERT_LT(left, right);
+        const int one = right - left;
+
+        l->setString(blocks(5));
+        if (then == Then::AskSize) {
+            EXPECT_GT(l->getContentSize().width, 4.f * one);
+        }
+        if (then == Then::AskBox) {
+            EXPECT_NEAR(l->getBoundingBox().getMidX(), 100.f, 1.f);
+        }
+        if (then == Then::HideThenShow) {
+            holder->setVisible(false);
+            d.step(1.f / 60);
+            holder->setVisible(true);
+        }
+        if (then == Then::Reparent) {
+            l->retain();
+            l->removeFromParent();
+            s->addChild(l);
+            l->release();
+        }
+        d.step(1.f / 60);
+        inkSpan(left, right);
+        EXPECT_GT(right - left, 4 * one);
+        EXPECT_NEAR((left + right) / 2.f, 100.f, 2.f) << left << ".." << right;
+    }
+    d.reset();
+    d.setRenderer(nullptr);
+    AutoreleasePool::instance().drain();
+}

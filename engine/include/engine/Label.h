@@ -44,8 +44,11 @@ public:
     uint64_t getLayoutCount() const { return layoutCount_; }
 
     void draw(Renderer& renderer, const Affine& transform) override;
+    void visit(Renderer& renderer, const Affine& parentTransform, uint8_t parentOpacity,
+               const Color3B& parentColor) override;
 
 protected:
+    void settleContentSize() override;
     Label() = default;
     static Label* createText(bool system, const std::string& text, const std::string& font,
                              float fontSize, const Size& dimensions, TextHAlignment h,

@@ -71,7 +71,10 @@ public:
     void setIgnoreAnchorPointForPosition(bool ignore);
     bool isIgnoreAnchorPointForPosition() const { return ignoreAnchor_; }
     virtual void setContentSize(const Size& s);
-    const Size& getContentSize() const { return contentSize_; }
+    const Size& getContentSize() const {
+        if (contentPending_) settleContent();
+        return contentSize_;
+    }
     virtual void setScale(float s);
     void setScale(float sx, float sy);
     void setScaleX(float sx);
@@ -102,8 +105,8 @@ public:
     Rect getBoundingBox() const;
     // Kept until the next change of this node's geometry.
     const Affine& getNodeToParentTransform() const {
-        if (transformDirty_) computeNodeToParentTransform();
-        return cachedTransform_;
+        if (contentPending_) settleContent();
+        return localTransform();
     }
     Affine getNodeToWorldTransform() const;
     Affine getWorldToNodeTransform() const;
@@ -177,6 +180,14 @@ protected:
     void updateDisplayedOpacity(uint8_t parentOpacity);
     void updateDisplayedColor(const Color3B& parentColor);
     void markTransformDirty() { transformDirty_ = worldDirty_ = true; }
+    // For a size worked out only when first asked for (a label measures its text then, so
+    // text on screens nobody has opened yet costs nothing). The override sets the size.
+    void markContentPending() {
+        contentPending_ = true;
+        markTransformDirty();
+    }
+    virtual void settleContentSize() {}
+    void settleContent() const;
     // A removed child leaves a null hole; holes are closed in one pass before the list is
     // read again, so many removals in a frame cost one pass, not one each.
     void compactChildren() const {
@@ -199,6 +210,7 @@ protected:
     bool paused_ = false;
     bool updateScheduled_ = false;
     bool childrenDirty_ = false;
+    mutable bool contentPending_ = false;
     mutable bool transformDirty_ = true;
     mutable Affine cachedTransform_;
     // The last draw's parent and world transforms, kept while neither changes.
@@ -222,6 +234,11 @@ protected:
 private:
     void closeChildHoles() const;
     void computeNodeToParentTransform() const;
+    // The visit's own: a node whose size waits to be worked out settles it in its visit first.
+    const Affine& localTransform() const {
+        if (transformDirty_) computeNodeToParentTransform();
+        return cachedTransform_;
+    }
     __attribute__((noinline)) void visitChildren(Renderer& renderer);
 };
 
