@@ -74,6 +74,8 @@ void BM_BattleFrame(benchmark::State& state) {
     state.counters["power"] = static_cast<double>(Game::getInstance()->battlePower);
 }
 BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMicrosecond);
+// The same twenty frames on every run, so instruction counts of two builds compare frame for frame.
+BENCHMARK(BM_BattleFrame)->Name("BM_BattleFrame20")->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 // Building the whole battle screen (every floor, dialog and label) with the game's fonts
 // already open: the cost of each later build of the screen.
