@@ -170,11 +170,12 @@ void CharAI::MoveAction(int floor) {
         target = Vec2(p.x + dx, static_cast<float>(sat::toInt(p.y)));
         wait = tenthsWait();
     }
+    // Each move starts the walk with it: the walk's callback, which sets nothing the move reads,
+    // then the move in the same frame with the whole time. One flat chain to step each frame.
     sprite->runAction(engine::Sequence::create(
         {engine::DelayTime::create(wait), engine::FadeIn::create(0.5f),
-         engine::Spawn::create({engine::MoveTo::create(2.f, target),
-                                engine::CallFunc::create([this, dir] { runMoveAnimationCallback(2.f, dir); })}),
-         engine::CallFunc::create([this] { MoveFrontCallback(); })}));
+         engine::CallFunc::create([this, dir] { runMoveAnimationCallback(2.f, dir); }),
+         engine::MoveTo::create(2.f, target), engine::CallFunc::create([this] { MoveFrontCallback(); })}));
 }
 
 float CharAI::climbTime(float y, int enabledLayers) {
@@ -188,8 +189,8 @@ void CharAI::climbFrom() {
     const Vec2 p = sprite->getPosition();
     const float d = climbTime(p.y, e);
     sprite->runAction(engine::Sequence::create(
-        {engine::Spawn::create({engine::MoveTo::create(d, Vec2(p.x, 250.f * e + 450.f)),
-                                engine::CallFunc::create([this, d] { runMoveAnimationCallback(d, "back"); })}),
+        {engine::CallFunc::create([this, d] { runMoveAnimationCallback(d, "back"); }),
+         engine::MoveTo::create(d, Vec2(p.x, 250.f * e + 450.f)),
          engine::CallFunc::create([this] { randomActionCallBack(0); })}));
 }
 
@@ -429,7 +430,6 @@ void CharAI::attackCallBack() {
     else dir = dx < 1 ? "left" : "right";
 
     sprite->runAction(engine::Sequence::create(
-        {engine::Spawn::create({engine::MoveTo::create(1.f, target),
-                                engine::CallFunc::create([this, dir] { runMoveAnimationCallback(1.f, dir); })}),
-         engine::CallFunc::create([this] { DeadCallBack(); })}));
+        {engine::CallFunc::create([this, dir] { runMoveAnimationCallback(1.f, dir); }),
+         engine::MoveTo::create(1.f, target), engine::CallFunc::create([this] { DeadCallBack(); })}));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,6 +192,50 @@ TEST_F(CharUnit, AChargeCutShortByABlowAwayFliesOffUncounted) {
     EXPECT_EQ(g_->casualtiesInBattle, 0);
     run(2.f);
     EXPECT_EQ(testField_.removals, 1);
+}
+
+// Each move walks from the frame after the hero sets off, in the pictures of one direction,
+// until it arrives: the walk does not wait for the move.
+TEST_F(CharUnit, EveryMoveWalksFromTheFrameAfterItSetsOffUntilItArrives) {
+    placeBoss(1);
+    testField_.bossPtr = &boss_;
+    struct Move {
+        const char* name;
+        engine::Vec2 from;
+        std::function<void(CharAI*)> start;
+        float seconds;
+    };
+    const std::vector<Move> moves = {
+        {"walk out", {kCx - 100, 300}, [](CharAI* u) { u->MoveAction(0); }, 2.f},
+        {"climb", {300, 650}, [](CharAI* u) { u->MoveFrontAction(1); }, CharAI::climbTime(650, 1)},
+        {"charge", {kCx + 80, 700}, [](CharAI* u) { u->attackCallBack(); }, 1.f},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        CharAI* u = spawn(2, m.from);
+        run(0.7f);  // past the birth
+        m.start(u);
+        engine::Sprite* s = u->GetSprite();
+        const engine::Vec2 from = s->getPosition();
+        int wait = 0;
+        for (; wait < 120 && s->getPosition() == from; ++wait) engine::Director::instance().step(kDt);
+        ASSERT_NE(s->getPosition(), from);
+        // Every frame of the move after the first, up to the one before it arrives.
+        const int frames = static_cast<int>(m.seconds / kDt + 0.5f) - 1;
+        std::string walk;  // "Char/2_<direction>_"
+        for (int f = 1; f < frames; ++f) {
+            engine::Director::instance().step(kDt);
+            const std::string picture = s->getTexture()->getName();
+            if (walk.empty()) {
+                ASSERT_GT(picture.size(), 7u);
+                ASSERT_EQ(picture.substr(picture.size() - 7), "_01.png") << picture;
+                walk = picture.substr(0, picture.size() - 6);
+                ASSERT_EQ(walk.rfind("Char/2_", 0), 0u) << picture;
+            }
+            ASSERT_TRUE(picture == walk + "01.png" || picture == walk + "02.png" || picture == walk + "stop.png")
+                << picture << " at frame " << f;
+        }
+    }
 }
 
 TEST_F(CharUnit, MarchersNeverStrollAboveTheLineNorOntoTheMainBase) {
