@@ -4,13 +4,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "GameEngine/DataManager.h"
 #include "core/Game.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Settings.h"
 #include "engine/Time.h"
@@ -69,6 +72,37 @@ inline engine::Director& startBattleScreen(const std::string& folder, const Busy
     engine::srand(seed);
     d.runWithScene(TitleScene::scene());
     return d;
+}
+
+// A new data folder holding `game` saved, for a program started on it; `more` stores what else
+// the start needs. Empty when no folder could be made.
+template <class More>
+std::string savedBusyGame(const std::string& name, const BusyGame& game, More more) {
+    const std::string dir = makeDataFolder(name);
+    if (dir.empty()) return dir;
+    engine::setLogSink([](const std::string&) {});
+    engine::FileUtils::instance().setWritablePath(dir);
+    engine::Settings::closeInstance();
+    Game::destroyInstance();
+    saveBusyGame(game);
+    more();
+    Game::destroyInstance();
+    engine::Settings::closeInstance();
+    engine::setLogSink(nullptr);
+    return dir;
+}
+inline std::string savedBusyGame(const std::string& name, const BusyGame& game) {
+    return savedBusyGame(name, game, [] {});
+}
+
+// Ends a battle screen started on `folder` and removes the folder.
+inline void endBattleScreen(const std::string& folder) {
+    engine::Director::instance().reset();
+    Game::destroyInstance();
+    engine::Settings::closeInstance();
+    engine::setLogSink(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace battlebench

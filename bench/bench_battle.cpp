@@ -97,12 +97,7 @@ void BM_BattleScreenBuild(benchmark::State& state) {
         engine::AutoreleasePool::instance().drain();
         state.ResumeTiming();
     }
-    d.reset();
-    Game::destroyInstance();
-    engine::Settings::closeInstance();
-    engine::setLogSink(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    battlebench::endBattleScreen(dir);
 }
 BENCHMARK(BM_BattleScreenBuild)->Unit(benchmark::kMillisecond);
 
@@ -144,19 +139,11 @@ const bool kColdChildKnown =
 
 // Argument 1 builds with the game's drawn pictures, 0 with the placeholders of missing ones.
 void BM_BattleScreenBuildCold(benchmark::State& state) {
-    const std::string dir = battlebench::makeDataFolder("cold");
+    const std::string dir = battlebench::savedBusyGame("cold", battlebench::BusyGame{});
     if (dir.empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    engine::setLogSink([](const std::string&) {});
-    engine::FileUtils::instance().setWritablePath(dir);
-    engine::Settings::closeInstance();
-    Game::destroyInstance();
-    battlebench::saveBusyGame(battlebench::BusyGame{});
-    Game::destroyInstance();
-    engine::Settings::closeInstance();
-    engine::setLogSink(nullptr);
     const std::string filter = std::string("--benchmark_filter=^") + kColdChildName + "/" +
                                std::to_string(state.range(0)) + "/";
     // Its path, not /proc/self/exe itself, so a tool running this program follows into the child.
@@ -238,6 +225,8 @@ struct Shown {
 };
 Shown screenTextures(const std::string& dir) {
     engine::setLogSink([](const std::string&) {});
+    // Pictures an earlier benchmark of this process made without the drawn ones are not reused.
+    engine::TextureCache::instance().removeAll();
     engine::FileUtils::instance().addSearchPath(QV_ARTWORKS_DIR);
     engine::FileUtils::instance().addSearchPath(QV_GENERATED_DIR);
     engine::FileUtils::instance().setWritablePath(dir);
@@ -276,20 +265,13 @@ long highWaterKiB(pid_t pid) {
 // drawn pictures) on a saved busy game, past the loading screen with the tower full; beside it
 // the pixels of the textures it shows (the most in one frame, and in its last frame).
 void BM_DesktopPeakMemory(benchmark::State& state) {
-    const std::string dir = battlebench::makeDataFolder("peak");
+    const std::string dir = battlebench::savedBusyGame("peak", battlebench::BusyGame{}, [] {
+        DataManager::getInstance()->saveData("OPENING_PLAYED", true, true);  // straight to the battle
+    });
     if (dir.empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    engine::setLogSink([](const std::string&) {});
-    engine::FileUtils::instance().setWritablePath(dir);
-    engine::Settings::closeInstance();
-    Game::destroyInstance();
-    battlebench::saveBusyGame(battlebench::BusyGame{});
-    DataManager::getInstance()->saveData("OPENING_PLAYED", true, true);  // straight to the battle
-    Game::destroyInstance();
-    engine::Settings::closeInstance();
-    engine::setLogSink(nullptr);
     // The same stored game for both runs.
     const std::string copy = battlebench::makeDataFolder("shown");
     std::error_code ec;

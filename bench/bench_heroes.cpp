@@ -48,11 +48,6 @@ static void BM_BattleFrameWithHeroesAndBoss(benchmark::State& state) {
     state.counters["boss_moving"] = LayerManager::getInstance() && LayerManager::getInstance()->boss
                                         ? LayerManager::getInstance()->boss->isMoving
                                         : 0;
-    d.reset();
-    Game::destroyInstance();
-    engine::Settings::closeInstance();
-    engine::setLogSink(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    battlebench::endBattleScreen(dir);
 }
 BENCHMARK(BM_BattleFrameWithHeroesAndBoss)->Unit(benchmark::kMicrosecond);
