@@ -101,10 +101,12 @@ void ActionManager::removeAction(Node* n, Action* a) {
         if (steppingActions_ == n) {
             acts[i].action = nullptr;
             n->run_->actionHoles = true;
-        } else {
-            acts.erase(acts.begin() + static_cast<std::ptrdiff_t>(i));
-            if (acts.empty()) dropFromActionList(n);
+            a->stop();
+            releaseAfterPass_.push_back(a);  // it may be the one stepping now
+            return;
         }
+        acts.erase(acts.begin() + static_cast<std::ptrdiff_t>(i));
+        if (acts.empty()) dropFromActionList(n);
         a->stop();
         a->release();
         return;
@@ -142,6 +144,10 @@ void ActionManager::removeAllActions(Node* n) {
     // Stopped and released only once the list is consistent: a release may destroy
     // nodes that call back into the manager.
     for (Action* a : gone) a->stop();
+    if (steppingActions_ == n) {
+        releaseAfterPass_.insert(releaseAfterPass_.end(), gone.begin(), gone.end());
+        return;
+    }
     for (Action* a : gone) a->release();
 }
 
@@ -267,6 +273,15 @@ void ActionManager::nodeDestroyed(Node* n) {
 
 // --- stepping ---------------------------------------------------------------------
 
+void ActionManager::releaseLostActions() {
+    // A release may destroy nodes that call back into the manager: the list is emptied first.
+    std::vector<Action*> lost;
+    lost.swap(releaseAfterPass_);
+    for (Action* a : lost) a->release();
+    lost.clear();
+    if (releaseAfterPass_.empty()) releaseAfterPass_.swap(lost);  // its room serves the next pass
+}
+
 void ActionManager::stepActionsAndTimers(float dt) {
     ++frame_;
     inStep_ = true;
@@ -274,8 +289,12 @@ void ActionManager::stepActionsAndTimers(float dt) {
     compactList(timerNodes_, timerListHoles_, &Node::RunState::timerSlot);
 
     // Actions. Nodes and actions added during the pass wait for the next frame,
-    // so a chain re-armed from its own callback starts from zero.
+    // so a chain re-armed from its own callback starts from zero. An action stays alive
+    // while it steps: the list's reference to one its node loses meanwhile is dropped
+    // after the node's pass.
     const size_t nodeCount = actionNodes_.size();
+    const uint64_t frame = frame_;
+    const double step = dt;
     for (size_t i = 0; i < nodeCount; ++i) {
         Node* node = actionNodes_[i];
         if (!node || !node->running_ || node->paused_) continue;
@@ -285,10 +304,12 @@ void ActionManager::stepActionsAndTimers(float dt) {
         const size_t count = st.actions.size();
         for (size_t j = 0; j < count; ++j) {
             const ActionSlot slot = st.actions[j];
-            if (!slot.action || slot.addedFrame == frame_) continue;
+            if (!slot.action || slot.addedFrame == frame) continue;
             Action* a = slot.action;
-            a->retain();
-            a->step(dt);
+            if (a->finite_)
+                static_cast<FiniteTimeAction*>(a)->advance(step);  // what its step() does, one call less
+            else
+                a->step(dt);
             ActionSlot& now = st.actions[j];
             if (now.action == a && a->isDone()) {
                 now.action = nullptr;
@@ -296,10 +317,10 @@ void ActionManager::stepActionsAndTimers(float dt) {
                 a->stop();
                 a->release();  // the list's reference
             }
-            a->release();
             if (!node->running_ || node->paused_) break;  // left the scene or paused itself
         }
         steppingActions_ = nullptr;
+        if (!releaseAfterPass_.empty()) releaseLostActions();
         if (st.actionHoles) compactActions(node);
         node->release();
     }

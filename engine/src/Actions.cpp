@@ -50,7 +50,6 @@ void FiniteTimeAction::startWithTarget(Node* target) {
     Action::startWithTarget(target);
     setEnd();
     elapsed_ = 0;
-    firstTick_ = true;
     done_ = false;
 }
 
@@ -63,7 +62,6 @@ void FiniteTimeAction::setEnd() {
 double FiniteTimeAction::advance(double dt) {
     if (done_) return dt;
     elapsed_ += dt;
-    firstTick_ = false;
     if (elapsed_ >= end_) {
         done_ = true;
         update(1.f);

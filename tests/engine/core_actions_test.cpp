@@ -234,6 +234,34 @@ TEST_F(ActionsTest, StoppingFromInsideTheRunningChainEndsIt) {
     EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
 }
 
+// The chain is its own last owner: it must outlive the step that stops it.
+TEST_F(ActionsTest, AChainStoppedByItsOwnCallbackEndsThere) {
+    const std::vector<std::pair<const char*, std::function<void(Node*, Action*)>>> stops = {
+        {"by itself", [](Node* n, Action* a) { n->stopAction(a); }},
+        {"by tag", [](Node* n, Action*) { n->stopActionByTag(7); }},
+        {"with all", [](Node* n, Action*) { n->stopAllActions(); }},
+    };
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.first);
+        auto* scene = runScene();
+        auto* n = Node::create();
+        scene->addChild(n);
+        int before = 0, after = 0;
+        Action* seq = nullptr;
+        seq = Sequence::create({DelayTime::create(0.02f), CallFunc::create([&] {
+                                    ++before;
+                                    stop.second(n, seq);
+                                }),
+                                CallFunc::create([&] { ++after; })});
+        seq->setTag(7);
+        n->runAction(seq);
+        stepFrames(4);
+        EXPECT_EQ(before, 1);
+        EXPECT_EQ(after, 0);
+        EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+    }
+}
+
 TEST_F(ActionsTest, SchedulesFireOnTheirIntervalDelayAndRepeat) {
     auto* scene = runScene();
     auto* n = Node::create();

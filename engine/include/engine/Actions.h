@@ -40,6 +40,10 @@ protected:
     // callback stopped or restarted the chain itself.
     uint32_t runId_ = 0;
     bool done_ = false;
+    // A FiniteTimeAction: the manager calls its advance() without going through step().
+    bool finite_ = false;
+
+    friend class ActionManager;
 };
 
 // An action with a duration; update(t) receives the progress 0..1.
@@ -47,7 +51,7 @@ class FiniteTimeAction : public Action {
 public:
     float getDuration() const { return duration_; }
     void startWithTarget(Node* target) override;
-    void step(float dt) override;
+    void step(float dt) final;
     // Progress 0..1 (eased actions feed an eased value).
     virtual void update(float t) = 0;
     // Advances by dt seconds; once done, returns the part of dt it did not use,
@@ -57,7 +61,7 @@ public:
     FiniteTimeAction* clone() const override = 0;
 
 protected:
-    explicit FiniteTimeAction(float duration) : duration_(duration) {}
+    explicit FiniteTimeAction(float duration) : duration_(duration) { finite_ = true; }
     // For composites driven by progress (inside an ease): advance to the matching time,
     // forward only.
     void advanceToProgress(float t);
@@ -67,7 +71,6 @@ protected:
     double end_ = 0;
     void setEnd();
     double elapsed_ = 0;
-    bool firstTick_ = true;
 };
 
 // --- instant actions ---------------------------------------------------------

@@ -1,8 +1,9 @@
 // Per-node actions, timers and per-frame updates, stepped by the director.
 //
 // Stepping is safe against callbacks that add, stop or remove anything: the node
-// and action being stepped are retained, removals leave holes that are closed
-// after the pass, and anything added during a pass waits for the next frame.
+// being stepped is retained, the actions it loses meanwhile are released only after its
+// pass (so the one stepping stays alive), removals leave holes that are closed after the
+// pass, and anything added during a pass waits for the next frame.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +80,7 @@ private:
     void compactTimers(Node* n);
     void dropFromActionList(Node* n);
     void dropFromTimerList(Node* n);
+    void releaseLostActions();
     static void compactList(std::vector<Node*>& list, size_t& holes, int Node::RunState::*slot);
 
     // Not retained; a node leaving a list leaves a null hole, closed once holes are many.
@@ -88,6 +90,8 @@ private:
     // The node whose actions (or timers) are being stepped: its own list keeps holes.
     Node* steppingActions_ = nullptr;
     Node* steppingTimers_ = nullptr;
+    // The list's references to actions that steppingActions_ lost during its pass.
+    std::vector<Action*> releaseAfterPass_;
     bool inStep_ = false;     // step (1)
     bool inUpdates_ = false;  // step (2)
 };
