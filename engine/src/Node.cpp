@@ -162,8 +162,8 @@ void Node::addChild(Node* child, int localZOrder, int tag) {
     if (childHoles_ != 0 || (!children_.empty() && !zLess(children_.back(), child))) childrenDirty_ = true;
     child->slot_ = children_.size();
     children_.push_back(child);
-    child->updateDisplayedOpacity(cascadeOpacity_ ? displayedOpacity_ : 255);
-    child->updateDisplayedColor(cascadeColor_ ? displayedColor_ : Color3B::WHITE);
+    child->updateDisplayedOpacity(cascadeOpacity_ ? shown_.opacity : 255);
+    child->updateDisplayedColor(cascadeColor_ ? shown_.color : Color3B::WHITE);
     if (running_) child->onEnter();
 }
 
@@ -329,36 +329,36 @@ bool Node::isVisibleInTree() const {
 }
 
 void Node::setOpacity(uint8_t o) {
-    opacity_ = o;
-    updateDisplayedOpacity(parent_ && parent_->cascadeOpacity_ ? parent_->displayedOpacity_ : 255);
+    own_.opacity = o;
+    updateDisplayedOpacity(parent_ && parent_->cascadeOpacity_ ? parent_->shown_.opacity : 255);
 }
 
 void Node::setCascadeOpacityEnabled(bool on) {
     cascadeOpacity_ = on;
-    updateDisplayedOpacity(parent_ && parent_->cascadeOpacity_ ? parent_->displayedOpacity_ : 255);
+    updateDisplayedOpacity(parent_ && parent_->cascadeOpacity_ ? parent_->shown_.opacity : 255);
 }
 
 void Node::setColor(const Color3B& c) {
-    color_ = c;
-    updateDisplayedColor(parent_ && parent_->cascadeColor_ ? parent_->displayedColor_ : Color3B::WHITE);
+    own_.color = c;
+    updateDisplayedColor(parent_ && parent_->cascadeColor_ ? parent_->shown_.color : Color3B::WHITE);
 }
 
 void Node::setCascadeColorEnabled(bool on) {
     cascadeColor_ = on;
-    updateDisplayedColor(parent_ && parent_->cascadeColor_ ? parent_->displayedColor_ : Color3B::WHITE);
+    updateDisplayedColor(parent_ && parent_->cascadeColor_ ? parent_->shown_.color : Color3B::WHITE);
 }
 
 void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
-    displayedOpacity_ = mul8(opacity_, parentOpacity);
-    const uint8_t down = cascadeOpacity_ ? displayedOpacity_ : 255;
+    shown_.opacity = mul8(own_.opacity, parentOpacity);
+    const uint8_t down = cascadeOpacity_ ? shown_.opacity : 255;
     compactChildren();
     for (Node* c : children_) c->updateDisplayedOpacity(down);
 }
 
 void Node::updateDisplayedColor(const Color3B& parentColor) {
-    displayedColor_ = Color3B(mul8(color_.r, parentColor.r), mul8(color_.g, parentColor.g),
-                              mul8(color_.b, parentColor.b));
-    const Color3B down = cascadeColor_ ? displayedColor_ : Color3B::WHITE;
+    shown_.color = Color3B(mul8(own_.color.r, parentColor.r), mul8(own_.color.g, parentColor.g),
+                           mul8(own_.color.b, parentColor.b));
+    const Color3B down = cascadeColor_ ? shown_.color : Color3B::WHITE;
     compactChildren();
     for (Node* c : children_) c->updateDisplayedColor(down);
 }
@@ -548,14 +548,14 @@ void Node::visit(Renderer& renderer, const Affine& parentTransform, uint8_t pare
         world_ = parentTransform * localTransform();
         worldDirty_ = false;
     }
-    // Most parents pass full opacity and white: the products are this node's own values.
-    if ((parentOpacity & parentColor.r & parentColor.g & parentColor.b) == 255) {
-        displayedOpacity_ = opacity_;
-        displayedColor_ = color_;
+    // Most parents pass full opacity and white (the shared white, from a parent that does not
+    // cascade): the products are this node's own values, copied in one move.
+    if (parentOpacity == 255 && (&parentColor == &Color3B::WHITE || parentColor == Color3B::WHITE)) {
+        shown_ = own_;
     } else {
-        displayedOpacity_ = mul8(opacity_, parentOpacity);
-        displayedColor_ = Color3B(mul8(color_.r, parentColor.r), mul8(color_.g, parentColor.g),
-                                  mul8(color_.b, parentColor.b));
+        shown_.opacity = mul8(own_.opacity, parentOpacity);
+        shown_.color = Color3B(mul8(own_.color.r, parentColor.r), mul8(own_.color.g, parentColor.g),
+                               mul8(own_.color.b, parentColor.b));
     }
     // Most visits are leaves: the children's loop is kept apart so a leaf's visit stays light.
     if (children_.empty()) {
@@ -568,8 +568,10 @@ void Node::visit(Renderer& renderer, const Affine& parentTransform, uint8_t pare
 void Node::visitChildren(Renderer& renderer) {
     sortAllChildren();
     const Affine& t = world_;
-    const uint8_t op = cascadeOpacity_ ? displayedOpacity_ : 255;
-    const Color3B col = cascadeColor_ ? displayedColor_ : Color3B::WHITE;
+    const uint8_t op = cascadeOpacity_ ? shown_.opacity : 255;
+    // A copy: a child's visit may change this node's colour.
+    const Color3B cascaded = shown_.color;
+    const Color3B& col = cascadeColor_ ? cascaded : Color3B::WHITE;
     size_t i = 0;
     const size_t n = children_.size();
     // A hidden child draws nothing, whatever it overrides: skip the call.
@@ -611,17 +613,17 @@ LayerColor* LayerColor::create(const Color4B& color, float width, float height) 
 bool LayerColor::initWithColor(const Color4B& color, float width, float height) {
     if (!Layer::init()) return false;
     setContentSize(Size(width, height));
-    color_ = Color3B(color.r, color.g, color.b);
-    displayedColor_ = color_;
-    opacity_ = displayedOpacity_ = color.a;
+    own_.color = Color3B(color.r, color.g, color.b);
+    shown_.color = own_.color;
+    own_.opacity = shown_.opacity = color.a;
     return true;
 }
 
 void LayerColor::draw(Renderer& renderer, const Affine& transform) {
-    if (displayedOpacity_ == 0 || contentSize_.width <= 0 || contentSize_.height <= 0) return;
+    if (shown_.opacity == 0 || contentSize_.width <= 0 || contentSize_.height <= 0) return;
     const Quad q = quadForSize(transform, contentSize_.width, contentSize_.height);
     if (!isFinite(q)) return;
-    renderer.drawSolid(q, Color4B(displayedColor_, displayedOpacity_));
+    renderer.drawSolid(q, Color4B(shown_.color, shown_.opacity));
 }
 
 Scene* Scene::create() { return finishCreate(new Scene()); }

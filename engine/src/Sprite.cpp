@@ -67,7 +67,7 @@ void Sprite::setAliasTexParameters() {
 void Sprite::draw(Renderer& renderer, const Affine& transform) {
     if (!texture_) return;
     // The displayed colour times white is the displayed colour.
-    const Color4B tint(displayedColor_, displayedOpacity_);
+    const Color4B tint = shownColor4B();
     if (tint.a == 0) return;
     const int pw = texture_->getPixelsWide(), ph = texture_->getPixelsHigh();
     // The kept size is always above zero, so only a new size needs the test.

@@ -176,6 +176,53 @@ TEST_F(RenderOffscreen, SpriteDrawsPictureFlippedAndAdditive) {
                                                             << str(at(px, w, h, p.x, p.y));
 }
 
+// A node's colour and opacity tint the pixels of what it holds only where it cascades them,
+// level by level, times the holder's own colour.
+TEST_F(RenderOffscreen, ColourAndOpacityTintTheChildrenOnlyWhereTheyCascade) {
+    writePicture(dir, "white.png", 20, 20, [](int, int) { return rgb(255, 255, 255); });
+    struct Level { Color3B color; uint8_t opacity; bool cascade; };
+    struct Case { std::vector<Level> holders; Color3B own; Color4B want; };
+    const Color3B orange(255, 128, 0), cyan(0, 255, 255), white = Color3B::WHITE;
+    const std::vector<Case> cases = {
+        {{{orange, 255, true}}, white, Color4B(255, 128, 0, 255)},
+        {{{orange, 255, false}}, white, Color4B(255, 255, 255, 255)},
+        {{{white, 128, true}}, white, Color4B(128, 128, 128, 255)},  // half over the black clear
+        {{{white, 128, false}}, white, Color4B(255, 255, 255, 255)},
+        {{{Color3B(128, 255, 255), 255, true}}, orange, Color4B(128, 128, 0, 255)},
+        {{{cyan, 255, true}, {white, 255, false}}, white, Color4B(255, 255, 255, 255)},
+        {{{cyan, 255, true}, {white, 255, true}}, white, Color4B(0, 255, 255, 255)},
+        {{{cyan, 128, true}, {orange, 255, true}}, white, Color4B(0, 64, 0, 255)},
+    };
+    Node* root = Node::create();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Node* holder = root;
+        for (const Level& l : cases[i].holders) {
+            Node* n = Node::create();
+            n->setColor(l.color);
+            n->setOpacity(l.opacity);
+            n->setCascadeColorEnabled(l.cascade);
+            n->setCascadeOpacityEnabled(l.cascade);
+            holder->addChild(n);
+            holder = n;
+        }
+        Sprite* s = Sprite::create("white.png");
+        s->setAnchorPoint(Vec2(0, 0));
+        s->setPosition(Vec2(40.f + 60.f * static_cast<float>(i), 100));
+        s->setColor(cases[i].own);
+        holder->addChild(s);
+    }
+    runScene(root);
+    Director::instance().step(1.f / 60);
+    Director::instance().step(1.f / 60);
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(renderer->readPixels(w, h, px));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Color4B got = at(px, w, h, 50 + 60 * static_cast<int>(i), 110);
+        EXPECT_PRED2(near, got, cases[i].want) << "case " << i << " got " << str(got);
+    }
+}
+
 TEST_F(RenderOffscreen, AliasFilteringKeepsScaledTexelsSharp) {
     writePicture(dir, "two_texels.png", 2, 1,
                  [](int x, int) { return x == 0 ? rgb(255, 0, 0) : rgb(0, 0, 255); });

@@ -1,8 +1,10 @@
 // The scene graph: nodes, scenes, layers.
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/Ref.h"
@@ -91,13 +93,13 @@ public:
 
     // Opacity and colour; with cascade on, children multiply by this node's values.
     virtual void setOpacity(uint8_t o);
-    uint8_t getOpacity() const { return opacity_; }
-    uint8_t getDisplayedOpacity() const { return displayedOpacity_; }
+    uint8_t getOpacity() const { return own_.opacity; }
+    uint8_t getDisplayedOpacity() const { return shown_.opacity; }
     void setCascadeOpacityEnabled(bool on);
     bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
     virtual void setColor(const Color3B& c);
-    const Color3B& getColor() const { return color_; }
-    const Color3B& getDisplayedColor() const { return displayedColor_; }
+    const Color3B& getColor() const { return own_.color; }
+    const Color3B& getDisplayedColor() const { return shown_.color; }
     void setCascadeColorEnabled(bool on);
     bool isCascadeColorEnabled() const { return cascadeColor_; }
 
@@ -216,8 +218,20 @@ protected:
     // The last draw's parent and world transforms, kept while neither changes.
     bool worldDirty_ = true;
     Affine parentWorld_, world_;
-    uint8_t opacity_ = 255, displayedOpacity_ = 255;
-    Color3B color_, displayedColor_;
+    // Colour then opacity, in one word: a visit copies the pair at once, a draw reads it as
+    // one Color4B.
+    struct Paint {
+        Color3B color;
+        uint8_t opacity = 255;
+    };
+    static_assert(sizeof(Paint) == sizeof(Color4B) && std::is_trivially_copyable_v<Color4B>,
+                  "a Paint is laid out as a Color4B");
+    Paint own_, shown_;  // as set, and as shown (times the parents' when they cascade)
+    Color4B shownColor4B() const {
+        Color4B c;
+        std::memcpy(static_cast<void*>(&c), &shown_, sizeof c);
+        return c;
+    }
     bool cascadeOpacity_ = false, cascadeColor_ = false;
     uint64_t orderOfArrival_ = 0;
     mutable size_t childHoles_ = 0;
