@@ -271,7 +271,7 @@ void Node::setPosition(const Vec2& p) {
     }
     if (p == position_) return;  // set again every frame by some: the kept transforms stay good
     position_ = p;
-    markTransformDirty();
+    markMoved();
 }
 
 void Node::setAnchorPoint(const Vec2& a) {
@@ -293,6 +293,8 @@ void Node::setContentSize(const Size& s) {
         log("Node: non-finite content size ignored");
         return;
     }
+    // Set again with each new picture of an animation: the same size keeps the transforms.
+    if (std::memcmp(&s, &contentSize_, sizeof s) == 0) return;
     contentSize_ = s;
     markTransformDirty();
 }
@@ -370,20 +372,26 @@ void Node::settleContent() const {
 }
 
 void Node::computeNodeToParentTransform() const {
-    const float rad = rotation_ * kDegToRad;
-    const float cs = rotation_ == 0.f ? 1.f : std::cos(rad);
-    const float sn = rotation_ == 0.f ? 0.f : std::sin(rad);
     Affine& t = cachedTransform_;
-    // Clockwise on screen with y up.
-    t.a = cs * scaleX_;
-    t.b = -sn * scaleX_;
-    t.c = sn * scaleY_;
-    t.d = cs * scaleY_;
-    const Vec2 ap(anchor_.x * contentSize_.width, anchor_.y * contentSize_.height);
+    if (linearDirty_) {
+        const float rad = rotation_ * kDegToRad;
+        const float cs = rotation_ == 0.f ? 1.f : std::cos(rad);
+        const float sn = rotation_ == 0.f ? 0.f : std::sin(rad);
+        // Clockwise on screen with y up.
+        t.a = cs * scaleX_;
+        t.b = -sn * scaleX_;
+        t.c = sn * scaleY_;
+        t.d = cs * scaleY_;
+        const Vec2 ap(anchor_.x * contentSize_.width, anchor_.y * contentSize_.height);
+        anchorInNode_ = ap;
+        anchorShift_ = Vec2(t.a * ap.x + t.c * ap.y, t.b * ap.x + t.d * ap.y);
+        linearDirty_ = false;
+    }
+    // A move alone gets here with the rest kept: the same sums as a full computation.
     Vec2 pos = position_;
-    if (ignoreAnchor_) pos += ap;
-    t.tx = pos.x - (t.a * ap.x + t.c * ap.y);
-    t.ty = pos.y - (t.b * ap.x + t.d * ap.y);
+    if (ignoreAnchor_) pos += anchorInNode_;
+    t.tx = pos.x - anchorShift_.x;
+    t.ty = pos.y - anchorShift_.y;
     transformDirty_ = false;
 }
 
@@ -543,9 +551,19 @@ void Node::visit(Renderer& renderer, const Affine& parentTransform, uint8_t pare
                  const Color3B& parentColor) {
     if (!visible_) return;
     // Holes are closed by the sort in visitChildren (a list of holes alone is not empty).
-    if (worldDirty_ || !sameBits(parentTransform, parentWorld_)) {
-        parentWorld_ = parentTransform;
-        world_ = parentTransform * localTransform();
+    const bool sameParent = sameBits(parentTransform, parentWorld_);
+    if (worldDirty_ || !sameParent) {
+        const Affine& local = localTransform();
+        if (sameParent && !worldLinearDirty_) {
+            // Only this node moved: the translation of the product, as operator* sums it.
+            const Affine& p = parentTransform;
+            world_.tx = p.a * local.tx + p.c * local.ty + p.tx;
+            world_.ty = p.b * local.tx + p.d * local.ty + p.ty;
+        } else {
+            parentWorld_ = parentTransform;
+            world_ = parentTransform * local;
+            worldLinearDirty_ = false;
+        }
         worldDirty_ = false;
     }
     // Most parents pass full opacity and white (the shared white, from a parent that does not

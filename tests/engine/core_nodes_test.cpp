@@ -259,6 +259,7 @@ TEST_F(NodesTest, DrawnCornersFollowEveryChangeOfTheSpriteAndItsAncestors) {
     grand->addChild(parent);
     RefPtr<Texture> wide(Texture::createBlank(40, 20));
     RefPtr<Texture> small(Texture::createBlank(10, 10));
+    RefPtr<Texture> tall(Texture::createBlank(10, 30));
     auto* sprite = Sprite::createWithTexture(wide.get());  // anchored at its middle
     sprite->setPosition(10, 20);
     parent->addChild(sprite);
@@ -290,6 +291,8 @@ TEST_F(NodesTest, DrawnCornersFollowEveryChangeOfTheSpriteAndItsAncestors) {
         {"moved while hidden, shown", [&] { parent->setPosition(300, 50); parent->setVisible(true); },
          {330, 90}, {340, 100}},
         {"mirrored by a negative scale", [&] { parent->setScaleX(-1.f); }, {270, 90}, {260, 100}},
+        {"anchored in the middle", [&] { sprite->setAnchorPoint(Vec2::ANCHOR_MIDDLE); }, {275, 85}, {265, 95}},
+        {"a taller picture of the same width", [&] { sprite->setTexture(tall.get()); }, {275, 75}, {265, 105}},
     };
     for (const Step& st : steps) {
         st.change();

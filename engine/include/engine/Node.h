@@ -181,7 +181,9 @@ protected:
     Node();
     void updateDisplayedOpacity(uint8_t parentOpacity);
     void updateDisplayedColor(const Color3B& parentColor);
-    void markTransformDirty() { transformDirty_ = worldDirty_ = true; }
+    void markTransformDirty() { transformDirty_ = worldDirty_ = linearDirty_ = worldLinearDirty_ = true; }
+    // A move changes only the translations of the kept transforms.
+    void markMoved() { transformDirty_ = worldDirty_ = true; }
     // For a size worked out only when first asked for (a label measures its text then, so
     // text on screens nobody has opened yet costs nothing). The override sets the size.
     void markContentPending() {
@@ -218,6 +220,13 @@ protected:
     // The last draw's parent and world transforms, kept while neither changes.
     bool worldDirty_ = true;
     Affine parentWorld_, world_;
+    // More than the position changed since the kept local (and world) transform: their
+    // rotation and scale part must be worked out again, not only their translation.
+    mutable bool linearDirty_ = true;
+    bool worldLinearDirty_ = true;
+    // Of the kept local transform: the anchor point in the node and where the linear part
+    // carries it.
+    mutable Vec2 anchorInNode_, anchorShift_;
     // Colour then opacity, in one word: a visit copies the pair at once, a draw reads it as
     // one Color4B.
     struct Paint {
