@@ -74,12 +74,18 @@ float LayerManager::spawnInterval(int64_t power, int enabledLayers) {
     return std::max(0.08f, t);
 }
 
-int LayerManager::heroZOrder(float y, int enabledLayers) {
-    const float z = static_cast<float>(250 * enabledLayers + 1040) - (y - 500.0f);
+namespace {
+// The draw order at height y under the top `base` of the open floors.
+inline int zOrderUnder(float base, float y) {
+    const float z = base - (y - 500.0f);
     if (!(z > static_cast<float>(INT_MIN / 2))) return INT_MIN / 2;
     if (z > static_cast<float>(INT_MAX / 2)) return INT_MAX / 2;
     return static_cast<int>(z);
 }
+float zOrderTop(int enabledLayers) { return static_cast<float>(250 * enabledLayers + 1040); }
+}  // namespace
+
+int LayerManager::heroZOrder(float y, int enabledLayers) { return zOrderUnder(zOrderTop(enabledLayers), y); }
 
 int LayerManager::floorWaveSize(int totalSlots) {
     if (totalSlots < 1) return 0;
@@ -387,12 +393,12 @@ void LayerManager::getScore() {
 
 void LayerManager::changeCharPosZ() {
     if (bossKilled) return;
-    const int e = unlockedFloors();
-    auto reorder = [e](CharAI* unit) {
+    const float top = zOrderTop(unlockedFloors());
+    auto reorder = [top](CharAI* unit) {
         if (unit->state == CharAI::kFree) return;
         engine::Sprite* sp = unit->GetSprite();
         if (!sp) return;
-        const int z = heroZOrder(sp->getPositionY(), e);
+        const int z = zOrderUnder(top, sp->getPositionY());
         if (sp->getLocalZOrder() != z) sp->setLocalZOrder(z);
     };
     for (CharAI* unit : attackerPool) reorder(unit);

@@ -317,7 +317,8 @@ void ActionManager::stepActionsAndTimers(float dt) {
                 a->stop();
                 a->release();  // the list's reference
             }
-            if (!node->running_ || node->paused_) break;  // left the scene or paused itself
+            // Left the scene or paused itself (after its last action the loop ends anyway).
+            if (j + 1 < count && (!node->running_ || node->paused_)) break;
         }
         steppingActions_ = nullptr;
         if (!releaseAfterPass_.empty()) releaseLostActions();
