@@ -29,6 +29,7 @@
 #include "battle/LayerManager.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
+#include "support/StubRenderer.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ BENCHMARK(BM_BattleScreenBuildCold)->Arg(0)->Arg(1)->UseManualTime()->Unit(bench
 
 // Draws nothing; keeps the pixel bytes of the distinct textures each frame draws (label texts
 // are rasterized as for a screen), the most of any frame and those of the last.
-class ScreenTextures : public engine::Renderer {
+class ScreenTextures : public testsupport::StubRenderer {
 public:
     size_t mostBytes() const { return most_; }
     size_t lastBytes() const { return last_; }
@@ -190,24 +191,12 @@ public:
         for (engine::Texture* t : drawn_)
             last_ += static_cast<size_t>(t->getPixelsWide()) * static_cast<size_t>(t->getPixelsHigh()) * 4;
         most_ = std::max(most_, last_);
-        ++frames_;
+        StubRenderer::endFrame();
     }
     void drawTexture(engine::Texture* texture, const engine::Rect&, const engine::Quad&, const engine::Color4B&,
                      bool) override {
         if (texture) drawn_.insert(texture);
     }
-    void drawSolid(const engine::Quad&, const engine::Color4B&) override {}
-    void drawPlaceholder(const engine::Quad&, const std::string&, const engine::Color4B&) override {}
-    void pushClip(const engine::Rect&) override {}
-    void popClip() override {}
-    void beginTarget(engine::Texture*, const engine::Color4B&) override {}
-    void endTarget() override {}
-    bool readPixels(int& w, int& h, std::vector<uint32_t>& rgba) override {
-        w = h = 0;
-        rgba.clear();
-        return false;
-    }
-    void setDesignSize(const engine::Size&, const engine::Size&) override {}
     int pixelWidth() const override { return 640; }
     int pixelHeight() const override { return 960; }
 

@@ -71,7 +71,6 @@ double FiniteTimeAction::advance(double dt) {
     return 0;
 }
 
-
 void FiniteTimeAction::advanceToProgress(float t) {
     const double want = double(t) * duration_;
     const double delta = want - elapsed_;

@@ -235,7 +235,6 @@ void Node::reorderChild(Node* child, int localZOrder) {
     child->setLocalZOrder(localZOrder);
 }
 
-
 void Node::sortAllChildren() {
     if (!childrenDirty_) {
         compactChildren();
@@ -641,7 +640,7 @@ void LayerColor::draw(Renderer& renderer, const Affine& transform) {
     if (shown_.opacity == 0 || contentSize_.width <= 0 || contentSize_.height <= 0) return;
     const Quad q = quadForSize(transform, contentSize_.width, contentSize_.height);
     if (!isFinite(q)) return;
-    renderer.drawSolid(q, Color4B(shown_.color, shown_.opacity));
+    renderer.drawSolid(q, shownColor4B());
 }
 
 Scene* Scene::create() { return finishCreate(new Scene()); }

@@ -100,51 +100,10 @@ void Texture::releaseReloadablePixels() {
     if (!file_.empty()) std::vector<uint32_t>().swap(pixels_);
 }
 
-namespace {
-
-// The picture's pixels as 0xRRGGBBAA rows; false when it cannot be read.
-bool decode(SDL_Surface* loaded, int& w, int& h, std::vector<uint32_t>& px) {
-    if (!loaded) return false;
-    if (loaded->format->format == SDL_PIXELFORMAT_ABGR8888) {
-        // What PNG decoding gives: the bytes R, G, B, A. Swapped straight into place, so a
-        // big picture is not held a third time while it is converted.
-        w = loaded->w;
-        h = loaded->h;
-        px.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-        SDL_LockSurface(loaded);
-        for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(loaded->pixels) +
-                                                                static_cast<size_t>(y) * loaded->pitch);
-            uint32_t* out = px.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-            for (int x = 0; x < w; ++x) out[x] = SDL_Swap32(row[x]);
-        }
-        SDL_UnlockSurface(loaded);
-        SDL_FreeSurface(loaded);
-        return true;
-    }
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA8888, 0);
-    SDL_FreeSurface(loaded);
-    if (!s) return false;
-    w = s->w;
-    h = s->h;
-    px.resize(static_cast<size_t>(s->w) * static_cast<size_t>(s->h));
-    SDL_LockSurface(s);
-    for (int y = 0; y < s->h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
-                                                            static_cast<size_t>(y) * s->pitch);
-        std::copy(row, row + s->w, px.begin() + static_cast<size_t>(y) * s->w);
-    }
-    SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
-    return true;
-}
-
-}  // namespace
-
 void Texture::decodeFile() const {
     int w = 0, h = 0;
     std::vector<uint32_t> px;
-    if (decode(IMG_Load(file_.c_str()), w, h, px) && w == width_ && h == height_) {
+    if (takeSurfacePixels(IMG_Load(file_.c_str()), w, h, px) && w == width_ && h == height_) {
         pixels_ = std::move(px);
         return;
     }
@@ -189,7 +148,7 @@ Texture* Texture::createFromFile(const std::string& fullPath, const std::string&
     }
     int w = 0, h = 0;
     std::vector<uint32_t> px;
-    if (!decode(loaded, w, h, px)) {
+    if (!takeSurfacePixels(loaded, w, h, px)) {
         logOnce(fullPath.empty() ? std::string("(empty path)") : fullPath, "cannot load picture");
         return createPlaceholder(fullPath);
     }

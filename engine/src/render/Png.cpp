@@ -68,26 +68,47 @@ bool writePng(const std::string& path, int w, int h, const std::vector<uint32_t>
     return true;
 }
 
-bool readPng(const std::string& path, int& w, int& h, std::vector<uint32_t>& rgba) {
-    if (!outsideRefusal(pngSizeOfFile(path)).empty()) return false;
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
-    SDL_Surface* loaded = file ? IMG_LoadTyped_RW(file, 1, "PNG") : nullptr;
+bool takeSurfacePixels(SDL_Surface* loaded, int& w, int& h, std::vector<uint32_t>& px) {
     if (!loaded) return false;
+    if (loaded->format->format == SDL_PIXELFORMAT_ABGR8888) {
+        // What PNG decoding gives: the bytes R, G, B, A. Swapped straight into place, so a
+        // big picture is not held a third time while it is converted.
+        w = loaded->w;
+        h = loaded->h;
+        px.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        SDL_LockSurface(loaded);
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(loaded->pixels) +
+                                                                static_cast<size_t>(y) * loaded->pitch);
+            uint32_t* out = px.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+            for (int x = 0; x < w; ++x) out[x] = SDL_Swap32(row[x]);
+        }
+        SDL_UnlockSurface(loaded);
+        SDL_FreeSurface(loaded);
+        return true;
+    }
     SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA8888, 0);
     SDL_FreeSurface(loaded);
     if (!s) return false;
     w = s->w;
     h = s->h;
-    rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    px.resize(static_cast<size_t>(s->w) * static_cast<size_t>(s->h));
     SDL_LockSurface(s);
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < s->h; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
                                                             static_cast<size_t>(y) * s->pitch);
-        std::copy(row, row + w, rgba.begin() + static_cast<size_t>(y) * w);
+        std::copy(row, row + s->w, px.begin() + static_cast<size_t>(y) * s->w);
     }
     SDL_UnlockSurface(s);
     SDL_FreeSurface(s);
     return true;
+}
+
+bool readPng(const std::string& path, int& w, int& h, std::vector<uint32_t>& rgba) {
+    if (!outsideRefusal(pngSizeOfFile(path)).empty()) return false;
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    SDL_Surface* loaded = file ? IMG_LoadTyped_RW(file, 1, "PNG") : nullptr;
+    return takeSurfacePixels(loaded, w, h, rgba);
 }
 
 }  // namespace engine

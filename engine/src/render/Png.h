@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct SDL_Surface;
+
 namespace engine {
 
 // `rgba` holds w*h pixels, top row first, each packed as 0xRRGGBBAA.
@@ -15,6 +17,9 @@ bool writePng(const std::string& path, int w, int h, const std::vector<uint32_t>
 // Reads a PNG back into the same layout (tests, tools). False when unreadable or when it is
 // not a PNG within the outside-picture bound below.
 bool readPng(const std::string& path, int& w, int& h, std::vector<uint32_t>& rgba);
+// A decoded picture's pixels in the same layout; frees `loaded`. False when it is null or
+// cannot be converted.
+bool takeSurfacePixels(SDL_Surface* loaded, int& w, int& h, std::vector<uint32_t>& rgba);
 
 // The size a PNG declares in its header, read without decoding. 0 x 0 when the bytes do not
 // start like a PNG.
