@@ -292,6 +292,9 @@ void Node::setContentSize(const Size& s) {
         log("Node: non-finite content size ignored");
         return;
     }
+    // A size still to be worked out (a label's new text) is worked out first, so that it
+    // does not later overwrite the size set here.
+    if (contentPending_) settleContent();
     // Set again with each new picture of an animation: the same size keeps the transforms.
     if (std::memcmp(&s, &contentSize_, sizeof s) == 0) return;
     contentSize_ = s;
@@ -589,14 +592,20 @@ void Node::visitChildren(Renderer& renderer) {
     // A copy: a child's visit may change this node's colour.
     const Color3B cascaded = shown_.color;
     const Color3B& col = cascadeColor_ ? cascaded : Color3B::WHITE;
+    // A child's draw may remove a later sibling (a hole) or add children: the list is read
+    // afresh at each step. A hidden child draws nothing, whatever it overrides: skip the call.
     size_t i = 0;
-    const size_t n = children_.size();
-    // A hidden child draws nothing, whatever it overrides: skip the call.
-    for (; i < n && children_[i]->localZOrder_ < 0; ++i)
-        if (children_[i]->visible_) children_[i]->visit(renderer, t, op, col);
+    for (; i < children_.size(); ++i) {
+        Node* c = children_[i];
+        if (!c) continue;
+        if (c->localZOrder_ >= 0) break;
+        if (c->visible_) c->visit(renderer, t, op, col);
+    }
     draw(renderer, t);
-    for (; i < n; ++i)
-        if (children_[i]->visible_) children_[i]->visit(renderer, t, op, col);
+    for (; i < children_.size(); ++i) {
+        Node* c = children_[i];
+        if (c && c->visible_) c->visit(renderer, t, op, col);
+    }
 }
 
 void Node::draw(Renderer&, const Affine&) {}

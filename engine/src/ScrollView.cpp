@@ -96,12 +96,14 @@ Vec2 ScrollView::getContentOffset() const { return container_ ? container_->getP
 Vec2 ScrollView::minContainerOffset() const {
     if (!container_) return Vec2::ZERO;
     const Size c = container_->getContentSize();
-    return Vec2(std::min(0.f, viewSize_.width - c.width * container_->getScaleX()),
-                std::min(0.f, viewSize_.height - c.height * container_->getScaleY()));
+    return Vec2(viewSize_.width - c.width * container_->getScaleX(),
+                viewSize_.height - c.height * container_->getScaleY());
 }
 
 Vec2 ScrollView::maxContainerOffset() const { return Vec2::ZERO; }
 
+// Content shorter than the view has its minimum above the maximum: it stands at the
+// minimum, its top edge (and right edge) on the view's.
 Vec2 ScrollView::clampOffset(Vec2 offset) const {
     const Vec2 lo = minContainerOffset(), hi = maxContainerOffset();
     offset.x = std::max(lo.x, std::min(hi.x, offset.x));

@@ -195,6 +195,61 @@ TEST_F(NodesTest, ManyRemovalsInOneFrameKeepOrderAndCleanUp) {
     EXPECT_EQ(back->getNumberOfRunningActions(), 0u) << "a removal with clean-up stops it after all";
 }
 
+// Draws like a marker, then takes a sibling out of the graph (or adds one) from inside its draw.
+class Remover : public Marker {
+public:
+    static Remover* create(int id, std::function<void()> onDraw) {
+        auto* r = new Remover();
+        r->id = id;
+        r->onDraw = std::move(onDraw);
+        r->autorelease();
+        return r;
+    }
+    void draw(Renderer& renderer, const Affine& t) override {
+        Marker::draw(renderer, t);
+        if (onDraw) onDraw();
+        onDraw = nullptr;
+    }
+    std::function<void()> onDraw;
+};
+
+TEST_F(NodesTest, ADrawThatRemovesALaterSiblingSkipsItsHole) {
+    // Children 0..4 at z -2, -1, 0, 1, 2 of a parent drawn between z -1 and z 0; the child
+    // `remover` takes out `victim` (or the next two) in its first draw.
+    const struct {
+        int remover, victim;
+        bool both;  // the victim and the one after it
+        std::vector<int> drawn;
+    } cases[] = {
+        {0, 1, false, {0, 100, 2, 3, 4}},  // a hole among the children below the parent
+        {1, 2, false, {0, 1, 100, 3, 4}},  // the first child above the parent
+        {2, 4, false, {0, 1, 100, 2, 3}},  // the last child
+        {2, 3, true, {0, 1, 100, 2}},      // the rest of the list
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.remover * 10 + c.victim);
+        auto* scene = runScene();
+        auto* parent = Marker::create(100);
+        scene->addChild(parent);
+        std::vector<Node*> kids(5, nullptr);
+        for (int i = 0; i < 5; ++i) {
+            Node* kid = nullptr;
+            if (i == c.remover) {
+                kid = Remover::create(i, [parent, &kids, &c] {
+                    parent->removeChild(kids[static_cast<size_t>(c.victim)]);
+                    if (c.both) parent->removeChild(kids[static_cast<size_t>(c.victim + 1)]);
+                });
+            } else {
+                kid = Marker::create(i);
+            }
+            kids[static_cast<size_t>(i)] = kid;
+            parent->addChild(kid, i - 2);
+        }
+        EXPECT_EQ(drawOrder(), c.drawn);
+        EXPECT_EQ(drawOrder(), c.drawn) << "the next frame draws what is left";
+    }
+}
+
 TEST_F(NodesTest, TransformsMapBetweenNodeAndWorld) {
     auto* scene = runScene();
     auto* parent = Node::create();

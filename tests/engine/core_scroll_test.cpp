@@ -40,11 +40,33 @@ TEST_F(ScrollTest, OffsetIsClampedBetweenViewMinusContentAndZeroWithoutBounce) {
         v->setContentOffset(c.asked);
         EXPECT_EQ(v->getContentOffset(), c.got) << c.asked.x << "," << c.asked.y;
     }
-    // Content smaller than the view: nothing to scroll.
+    // Content shorter than the view: the minimum is still view - content, and the content
+    // stands there, its top on the view's top; nothing scrolls it away.
     v->setContentSize(Size(400, 300));
-    EXPECT_EQ(v->getContentOffset(), Vec2(0, 0));
-    v->setContentOffset(Vec2(0, -100));
-    EXPECT_EQ(v->getContentOffset(), Vec2(0, 0));
+    EXPECT_EQ(v->minContainerOffset(), Vec2(0, 300));
+    EXPECT_EQ(v->getContentOffset(), Vec2(0, 300));
+    for (const Vec2& asked : {Vec2(0, -100), Vec2(0, 0), Vec2(0, 500)}) {
+        v->setContentOffset(asked);
+        EXPECT_EQ(v->getContentOffset(), Vec2(0, 300)) << asked.y;
+    }
+}
+
+// A short list placed with its first row at the top of a bouncing view (offset view - content)
+// stays there when dragged and let go, whichever way.
+TEST_F(ScrollTest, AShortListStaysAtTheTopOfABouncingView) {
+    ScrollView* v = makeView(true);
+    v->setContentSize(Size(400, 240));
+    v->setContentOffset(Vec2(0, 600 - 240));
+    const struct {
+        Vec2 from, to;
+    } drags[] = {{{300, 300}, {300, 500}}, {{300, 500}, {300, 200}}, {{300, 400}, {300, 402}}};
+    for (const auto& g : drags) {
+        SCOPED_TRACE(g.to.y - g.from.y);
+        drag(g.from, g.to);
+        stepFrames(90);
+        EXPECT_EQ(v->getContentOffset(), Vec2(0, 360));
+    }
+    EXPECT_EQ(v->minContainerOffset(), Vec2(0, 360));
 }
 
 TEST_F(ScrollTest, DraggingPastTheEndStopsAtTheEdge) {

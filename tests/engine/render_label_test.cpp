@@ -363,3 +363,44 @@ TEST(RenderLabel, ANewTextIsDrawnWhereItsOwnSizePutsIt) {
     d.setRenderer(nullptr);
     AutoreleasePool::instance().drain();
 }
+
+// A size set by hand is the label's size until its text or box changes: the measure of a
+// new text, worked out later, does not overwrite one set after it.
+TEST(RenderLabel, ASizeSetByHandAfterANewTextStands) {
+    auto null = createNullRenderer();
+    const Size hand(300, 40);
+    enum class Order { TextThenSize, SizeThenText, TextSizeText };
+    const Order cases[] = {Order::TextThenSize, Order::SizeThenText, Order::TextSizeText};
+    for (Order order : cases) {
+        SCOPED_TRACE(static_cast<int>(order));
+        RefPtr<Label> l(Label::createWithTTF("1", "", 20));
+        l->setPosition(320, 480);
+        const Size one = l->getContentSize();
+        switch (order) {
+            case Order::TextThenSize:
+                l->setString("12");
+                l->setContentSize(hand);
+                break;
+            case Order::SizeThenText:
+                l->setContentSize(hand);
+                l->setString("12");
+                break;
+            case Order::TextSizeText:
+                l->setString("12");
+                l->setContentSize(hand);
+                l->setString("123");
+                break;
+        }
+        l->visit(*null, Affine::IDENTITY, 255, Color3B::WHITE);
+        const Rect box = l->getBoundingBox();
+        if (order == Order::TextThenSize) {
+            EXPECT_EQ(l->getContentSize(), hand);
+            EXPECT_FLOAT_EQ(box.getMinX(), 320.f - hand.width / 2);
+        } else {
+            EXPECT_GT(l->getContentSize().width, one.width) << "measured from the newest text";
+            EXPECT_LT(l->getContentSize().width, hand.width);
+            EXPECT_NEAR(box.getMidX(), 320.f, 0.01f);
+        }
+    }
+    AutoreleasePool::instance().drain();
+}
