@@ -1,8 +1,5 @@
 #include <algorithm>
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include "engine/FileUtils.h"
 #include "engine/Renderer.h"
 #include "engine/Sprite.h"
@@ -40,7 +37,7 @@ void Texture::setPixels(int w, int h, std::vector<uint32_t> rgba) {
         logOnce("bad pixel buffer for " + name_, "texture");
         return;
     }
-    file_.clear();
+    std::vector<unsigned char>().swap(png_);
     width_ = w;
     height_ = h;
     pixels_ = std::move(rgba);
@@ -82,82 +79,63 @@ void Texture::fillPlaceholder() const {
 
 const std::vector<uint32_t>& Texture::pixels() const {
     if (pixels_.size() != static_cast<size_t>(width_) * static_cast<size_t>(height_)) {
-        if (placeholder_)
-            fillPlaceholder();
-        else if (!file_.empty())
-            decodeFile();
+        if (!placeholder_ && !png_.empty()) decodePicture();
+        if (placeholder_) fillPlaceholder();
     }
     return pixels_;
 }
 
 std::vector<uint32_t>& Texture::pixels() {
     static_cast<const Texture*>(this)->pixels();
-    file_.clear();  // the caller may edit them: they are no longer the file's
+    std::vector<unsigned char>().swap(png_);  // the caller may edit them: they are no longer the file's
     return pixels_;
 }
 
 void Texture::releaseReloadablePixels() {
-    if (!file_.empty()) std::vector<uint32_t>().swap(pixels_);
+    if (placeholder_ || !png_.empty()) std::vector<uint32_t>().swap(pixels_);
 }
 
-void Texture::decodeFile() const {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    if (takeSurfacePixels(IMG_Load(file_.c_str()), w, h, px) && w == width_ && h == height_) {
-        pixels_ = std::move(px);
-        return;
-    }
-    // Its header promised a picture the rest of the file does not hold: the box stays.
-    logOnce(file_, "cannot load picture");
-    file_.clear();
-    fillPlaceholder();
+void Texture::decodePicture() const {
+    if (decodePng(png_, PictureSize{width_, height_}, pixels_)) return;
+    // Its bytes looked whole but do not decode (bad compressed data): the named box.
+    logOnce(path_, "cannot load picture");
+    std::vector<unsigned char>().swap(png_);
+    placeholder_ = true;
 }
 
 Texture* Texture::createFromFile(const std::string& fullPath, const std::string& name) {
-    if (!fullPath.empty() && isGameFile(fullPath)) {
-        // Sized from its header and decoded when first drawn: pictures that screens hold but
-        // do not show (hidden dialogs, effects not playing) cost no memory, and a renderer
-        // that keeps its own copy lets the decoded pixels go again.
-        const PictureSize declared = pngSizeOfFile(fullPath);
-        if (declared.width > 0 && declared.height > 0) {
-            auto* t = new Texture();
-            t->name_ = name.empty() ? fullPath : name;
-            t->width_ = declared.width;
-            t->height_ = declared.height;
-            t->file_ = fullPath;
+    const std::string shownName = name.empty() ? fullPath : name;
+    std::vector<unsigned char> bytes;
+    std::string why;
+    PngCheck check;
+    if (readPictureBytes(fullPath, bytes, why)) {
+        check = checkPng(bytes.data(), bytes.size());
+        why = check.damage;
+    }
+    const bool game = isGameFile(fullPath);
+    if (why.empty()) why = game ? allocationRefusal(check.size) : outsideRefusal(check.size);
+    if (why.empty()) {
+        auto* t = new Texture();
+        t->name_ = shownName;
+        t->path_ = fullPath;
+        t->width_ = check.size.width;
+        t->height_ = check.size.height;
+        if (game) {
+            // Decoded when first drawn: pictures that screens hold but do not show (hidden
+            // dialogs, effects not playing) cost only their file, and a renderer that keeps its
+            // own copy lets the decoded pixels go again.
+            t->png_ = std::move(bytes);
             return adopt(t);
         }
+        if (decodePng(bytes, check.size, t->pixels_)) return adopt(t);
+        delete t;
+        why = "it does not decode";
     }
-    SDL_Surface* loaded = nullptr;
-    if (!fullPath.empty() && !isGameFile(fullPath)) {
-        // Sized from its header before any decoding: a small file may declare a huge picture.
-        const PictureSize declared = pngSizeOfFile(fullPath);
-        const std::string why = outsideRefusal(declared);
-        if (!why.empty()) {
-            logOnce(fullPath + " (" + why + ")", "picture refused");
-            return createPlaceholder(fullPath);
-        }
-        SDL_RWops* file = SDL_RWFromFile(fullPath.c_str(), "rb");
-        loaded = file ? IMG_LoadTyped_RW(file, 1, "PNG") : nullptr;
-        if (loaded && (loaded->w != declared.width || loaded->h != declared.height)) {
-            SDL_FreeSurface(loaded);
-            loaded = nullptr;
-        }
-    } else if (!fullPath.empty()) {
-        loaded = IMG_Load(fullPath.c_str());
-    }
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    if (!takeSurfacePixels(loaded, w, h, px)) {
-        logOnce(fullPath.empty() ? std::string("(empty path)") : fullPath, "cannot load picture");
-        return createPlaceholder(fullPath);
-    }
-    auto* t = new Texture();
-    t->name_ = name.empty() ? fullPath : name;
-    t->width_ = w;
-    t->height_ = h;
-    t->pixels_ = std::move(px);
-    return adopt(t);
+    logOnce((fullPath.empty() ? std::string("(empty path)") : fullPath) + " (" + why + ")", "cannot load picture");
+    // The size its header claims keeps a screen's layout, when it is one a picture may have.
+    const bool sized = check.size.width > 0 && allocationRefusal(check.size).empty() &&
+                       (game || outsideRefusal(check.size).empty());
+    return sized ? createPlaceholder(shownName, check.size.width, check.size.height) : createPlaceholder(shownName);
 }
 
 }  // namespace engine

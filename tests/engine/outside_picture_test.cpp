@@ -46,7 +46,7 @@ TEST(OutsidePicture, OnlyAPngWithinTheBoundIsDecodedAndOnlyFromOutside) {
         {dir.file("tall.png"), 0},
         {dir.file("gif.png"), 0},
         {"own_strip.png", 4096},  // found through a search path: the game's own
-        {"own_gif.png", 1},
+        {"own_gif.png", 0},  // the game's pictures are PNG, and decoded only as PNG
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

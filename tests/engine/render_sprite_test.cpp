@@ -362,6 +362,7 @@ TEST_F(RenderOffscreen, PicturesDrawAgainOnANewRenderer) {
     }
     halves->setPosition(Vec2(100, 100));
     broken->setPosition(Vec2(300, 100));
+    broken->setScale(4);  // room for the box's name away from the pixel looked at
     EXPECT_EQ(broken->getContentSize(), Size(40, 20));
     runScene(root);
     const Color4B red(255, 0, 0, 255), blue(0, 0, 255, 255), green(0, 255, 0, 255);
@@ -383,7 +384,7 @@ TEST_F(RenderOffscreen, PicturesDrawAgainOnANewRenderer) {
         drawnOnANewRenderer(px, w, h);
         EXPECT_PRED2(near, at(px, w, h, 105, 110), red);
         EXPECT_PRED2(near, at(px, w, h, 135, 110), blue);
-        EXPECT_PRED2(near, at(px, w, h, 320, 110), placeholderColor(broken->getTexture()->getName()));
+        EXPECT_PRED2(near, at(px, w, h, 310, 106), placeholderColor(broken->getTexture()->getName()));
     }
     Texture* t = halves->getTexture();
     std::vector<uint32_t>& edit = t->pixels();

@@ -43,13 +43,14 @@ public:
     // Readers use the const one; the other is for editing.
     std::vector<uint32_t>& pixels();
     const std::vector<uint32_t>& pixels() const;
-    // Lets go of pixels that can be decoded again from the picture's file (unedited game
-    // pictures): for a renderer that has made its own copy.
+    // Lets go of pixels that can be made again (an unedited game picture, decoded again from
+    // the bytes it was made from; a placeholder's box): for a renderer that has its own copy.
     void releaseReloadablePixels();
     // Replaces size and pixels (render targets, rasterized text); bumps the revision.
     void setPixels(int w, int h, std::vector<uint32_t> rgba);
-    // Bytes of pixels held in memory now (a placeholder holds none until asked for them).
-    size_t heldBytes() const { return pixels_.size() * sizeof(uint32_t); }
+    // Bytes held in memory now: pixels (a placeholder holds none until asked for them) and
+    // the picture's file.
+    size_t heldBytes() const { return pixels_.size() * sizeof(uint32_t) + png_.size(); }
     // Nearest-neighbour (alias) or smooth filtering when scaled.
     void setAliasTexParameters() { nearest_ = true; }
     void setAntiAliasTexParameters() { nearest_ = false; }
@@ -66,12 +67,16 @@ public:
 private:
     Texture() = default;
     void fillPlaceholder() const;
-    void decodeFile() const;
+    void decodePicture() const;
     int width_ = 0, height_ = 0;
     std::string name_;
-    bool placeholder_ = false;
+    mutable bool placeholder_ = false;  // also once its picture turns out not to decode
     bool nearest_ = false;
-    mutable std::string file_;  // the game picture the pixels come from, while they are not edited
+    std::string path_;  // of the picture's file, for the log
+    // The file of a game picture as it was when the texture was made, while its pixels are
+    // not edited: decoded when first drawn and again whenever needed, whatever the file on
+    // disk becomes.
+    mutable std::vector<unsigned char> png_;
     mutable std::vector<uint32_t> pixels_;
     uint64_t revision_ = 1;
 };

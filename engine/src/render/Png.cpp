@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <zlib.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -45,6 +48,118 @@ std::string outsideRefusal(const PictureSize& declared) {
         return "a picture of " + std::to_string(declared.width) + " x " + std::to_string(declared.height) +
                " pixels is beyond what a screen of this game shows";
     return std::string();
+}
+
+std::string allocationRefusal(const PictureSize& declared) {
+    if (int64_t(declared.width) * declared.height > Texture::kMaxOutsidePixels)
+        return "a picture of " + std::to_string(declared.width) + " x " + std::to_string(declared.height) +
+               " pixels is beyond what a screen of this game shows";
+    return std::string();
+}
+
+namespace {
+
+uint32_t bigEndian(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// Bits per pixel of a colour type and bit depth the format allows, else 0.
+int bitsPerPixel(int colourType, int depth) {
+    const bool anyDepth = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    switch (colourType) {
+        case 0: return anyDepth ? depth : 0;                          // grey
+        case 2: return depth == 8 || depth == 16 ? 3 * depth : 0;     // RGB
+        case 3: return anyDepth && depth <= 8 ? depth : 0;            // palette
+        case 4: return depth == 8 || depth == 16 ? 2 * depth : 0;     // grey and alpha
+        case 6: return depth == 8 || depth == 16 ? 4 * depth : 0;     // RGBA
+        default: return 0;
+    }
+}
+
+// Deflate cannot compress more than this: one 258-byte match per two bits at best.
+constexpr double kMaxDeflateRatio = 1032.0;
+
+}  // namespace
+
+PngCheck checkPng(const unsigned char* data, size_t size) {
+    PngCheck out;
+    const PictureSize declared = pngSizeOf(data, size);
+    if (declared.width <= 0) {
+        out.damage = "not a PNG picture";
+        return out;
+    }
+    out.size = declared;
+    if (bigEndian(data + 8) != 13 || size < 33) {
+        out.damage = "a damaged picture header";
+        return out;
+    }
+    const int bits = bitsPerPixel(data[25], data[24]);
+    if (bits == 0 || data[26] != 0 || data[27] != 0 || data[28] > 1) {
+        out.damage = "a picture header the format does not allow";
+        return out;
+    }
+    uint64_t pictureData = 0;
+    size_t at = 8;
+    while (true) {
+        if (size - at < 12) {
+            out.damage = "a picture cut short";
+            return out;
+        }
+        const uint32_t length = bigEndian(data + at);
+        if (length > size - at - 12) {
+            out.damage = "a picture cut short";
+            return out;
+        }
+        const unsigned char* type = data + at + 4;
+        const uLong crc = crc32(crc32(0L, Z_NULL, 0), type, static_cast<uInt>(length + 4));
+        if (crc != bigEndian(type + 4 + length)) {
+            out.damage = "a picture with a bad checksum";
+            return out;
+        }
+        if (std::memcmp(type, "IDAT", 4) == 0) pictureData += length;
+        at += 12 + static_cast<size_t>(length);
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+    }
+    // Each row is at least its packed pixels; that much cannot come from less data.
+    const double rowBytes = std::ceil(double(declared.width) * bits / 8.0);
+    if (pictureData == 0 || double(pictureData) * kMaxDeflateRatio + 1024.0 < rowBytes * declared.height)
+        out.damage = "too little picture data for its size";
+    return out;
+}
+
+bool readPictureBytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& why) {
+    // A PNG within the bounds holds no more than its pixels, stored, and some chunks besides.
+    constexpr long kMaxFileBytes = static_cast<long>(Texture::kMaxOutsidePixels) * 8 + (1L << 20);
+    bytes.clear();
+    FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (!f) {
+        why = "cannot open it";
+        return false;
+    }
+    long length = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
+    bool ok = length >= 0 && length <= kMaxFileBytes && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(length));
+        ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    }
+    std::fclose(f);
+    if (!ok) {
+        why = length > kMaxFileBytes ? "a file larger than any picture of the game" : "cannot read it";
+        bytes.clear();
+    }
+    return ok;
+}
+
+bool decodePng(const std::vector<unsigned char>& bytes, const PictureSize& declared, std::vector<uint32_t>& rgba) {
+    SDL_RWops* mem = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* loaded = mem ? IMG_LoadPNG_RW(mem) : nullptr;
+    if (mem) SDL_RWclose(mem);
+    int w = 0, h = 0;
+    if (!takeSurfacePixels(loaded, w, h, rgba)) return false;
+    if (w == declared.width && h == declared.height) return true;
+    rgba.clear();
+    return false;
 }
 
 bool writePng(const std::string& path, int w, int h, const std::vector<uint32_t>& rgba) {
@@ -105,10 +220,16 @@ bool takeSurfacePixels(SDL_Surface* loaded, int& w, int& h, std::vector<uint32_t
 }
 
 bool readPng(const std::string& path, int& w, int& h, std::vector<uint32_t>& rgba) {
-    if (!outsideRefusal(pngSizeOfFile(path)).empty()) return false;
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
-    SDL_Surface* loaded = file ? IMG_LoadTyped_RW(file, 1, "PNG") : nullptr;
-    return takeSurfacePixels(loaded, w, h, rgba);
+    w = h = 0;
+    std::vector<unsigned char> bytes;
+    std::string why;
+    if (!readPictureBytes(path, bytes, why)) return false;
+    const PngCheck check = checkPng(bytes.data(), bytes.size());
+    if (!check.damage.empty() || !outsideRefusal(check.size).empty()) return false;
+    if (!decodePng(bytes, check.size, rgba)) return false;
+    w = check.size.width;
+    h = check.size.height;
+    return true;
 }
 
 }  // namespace engine

@@ -32,5 +32,24 @@ PictureSize pngSizeOfFile(const std::string& path);
 
 // Empty when a picture from outside may be decoded; else why not, for the log.
 std::string outsideRefusal(const PictureSize& declared);
+// Empty when a game picture of this declared size may be decoded: no header is trusted for
+// more pixels than a picture from outside may have.
+std::string allocationRefusal(const PictureSize& declared);
+
+// What the bytes of a whole PNG file say of themselves, read without decoding: the declared
+// size, and why they cannot be the picture they declare (a chunk cut short, a bad checksum,
+// no picture data or too little of it for the size, no end), empty when nothing is wrong.
+struct PngCheck {
+    PictureSize size;
+    std::string damage;
+};
+PngCheck checkPng(const unsigned char* data, size_t size);
+
+// The whole file when it is no larger than a picture within the bounds can be; false (and
+// why) otherwise.
+bool readPictureBytes(const std::string& path, std::vector<unsigned char>& bytes, std::string& why);
+// Decodes PNG bytes, and only as PNG, into the layout above. False when they do not decode
+// to exactly the declared size.
+bool decodePng(const std::vector<unsigned char>& bytes, const PictureSize& declared, std::vector<uint32_t>& rgba);
 
 }  // namespace engine

@@ -109,7 +109,11 @@ public:
         const int tw = texture->getPixelsWide(), th = texture->getPixelsHigh();
         if (tw <= 0 || th <= 0) return;
         SDL_Texture* t = handleFor(texture);
-        if (!t) return;
+        if (!t) {
+            // Its picture has just turned out not to decode: the named box from this frame on.
+            if (texture->isPlaceholder()) placeholderBox(dst, texture->getName(), tint);
+            return;
+        }
         if (additive) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_ADD);
         if (!copyRect(t, src, dst, tint)) {
             float u0 = src.origin.x / tw, u1 = (src.origin.x + src.size.width) / tw;
@@ -134,6 +138,10 @@ public:
     void drawPlaceholder(const Quad& dst, const std::string& label, const Color4B& tint) override {
         ++drawCalls_;
         if (skipDrawing() || !isFinite(dst) || tint.a == 0) return;
+        placeholderBox(dst, label, tint);
+    }
+
+    void placeholderBox(const Quad& dst, const std::string& label, const Color4B& tint) {
         Color4B fill = placeholderColor(label);
         Color4B body(uint8_t(fill.r * tint.r / 255), uint8_t(fill.g * tint.g / 255),
                      uint8_t(fill.b * tint.b / 255), tint.a);
@@ -642,7 +650,13 @@ private:
         }
         if (tex->rendererRevision != tex->getRevision()) {
             const Texture* reading = tex;
-            SDL_UpdateTexture(t, nullptr, reading->pixels().data(), w * 4);
+            const bool wasPlaceholder = tex->isPlaceholder();
+            const std::vector<uint32_t>& px = reading->pixels();
+            if (tex->isPlaceholder() != wasPlaceholder) {
+                tex->releaseReloadablePixels();
+                return nullptr;
+            }
+            SDL_UpdateTexture(t, nullptr, px.data(), w * 4);
             tex->rendererRevision = tex->getRevision();
             // The texture holds its own copy now; a game picture is decoded again if needed.
             tex->releaseReloadablePixels();
