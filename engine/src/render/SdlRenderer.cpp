@@ -108,6 +108,8 @@ public:
         if (!texture || skipDrawing() || !isFinite(dst)) return;
         const int tw = texture->getPixelsWide(), th = texture->getPixelsHigh();
         if (tw <= 0 || th <= 0) return;
+        Part part;
+        if (partOnTarget(dst, part) == Fit::None) return;
         SDL_Texture* t = handleFor(texture);
         if (!t) {
             // Its picture has just turned out not to decode: the named box from this frame on.
@@ -115,24 +117,25 @@ public:
             return;
         }
         if (additive) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_ADD);
-        if (!copyRect(t, src, dst, tint)) {
-            float u0 = src.origin.x / tw, u1 = (src.origin.x + src.size.width) / tw;
-            float v0 = src.origin.y / th, v1 = (src.origin.y + src.size.height) / th;
-            geometry(t, dst, tint, u0, v0, u1, v1);
-        }
+        copyPart(t, src, dst, part, tint, tw, th);
         if (additive) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     }
 
     void drawSolid(const Quad& dst, const Color4B& color) override {
         ++drawCalls_;
         if (skipDrawing() || !isFinite(dst) || color.a == 0) return;
+        // A fill is the same over any part of it: only the part on the target is drawn.
+        Part part;
+        const Fit fit = partOnTarget(dst, part);
+        if (fit == Fit::None) return;
+        const Quad q = fit == Fit::Whole ? dst : inset(dst, float(part.u0), float(part.v0), float(part.u1), float(part.v1));
         Box b;
-        if (asBox(dst, b) && b.angle == 0.0 && !b.mirrored) {
+        if (asBox(q, b) && b.angle == 0.0 && !b.mirrored && !b.upsideDown) {
             SDL_SetRenderDrawColor(r_, color.r, color.g, color.b, color.a);
             SDL_RenderFillRectF(r_, &b.rect);
             return;
         }
-        geometry(nullptr, dst, color, 0, 0, 0, 0);
+        geometry(nullptr, q, color, 0, 0, 0, 0);
     }
 
     void drawPlaceholder(const Quad& dst, const std::string& label, const Color4B& tint) override {
@@ -484,11 +487,12 @@ private:
     }
 
     // A quad that is a rectangle in output pixels (any rotation, maybe mirrored), as SDL's
-    // copy wants it: centred rect, clockwise angle, mirror flag.
+    // copy wants it: centred rect, clockwise angle, mirror flags.
     struct Box {
         SDL_FRect rect;
         double angle = 0.0;
         bool mirrored = false;
+        bool upsideDown = false;  // a half turn, taken as flips: exact, as no turn is
     };
     bool asBox(const Quad& q, Box& out) const {
         SDL_FPoint bl = map(q.bl), br = map(q.br), tr = map(q.tr), tl = map(q.tl);
@@ -506,10 +510,107 @@ private:
         }
         double angle = std::atan2(uy, ux) * 180.0 / kPi;
         if (std::fabs(angle) < 1e-3) angle = 0.0;
+        if (std::fabs(std::fabs(angle) - 180.0) < 1e-3) {
+            angle = 0.0;
+            out.mirrored = !out.mirrored;
+            out.upsideDown = true;
+        }
         out.angle = angle;
         const float cx = bl.x + (br.x - bl.x + vx) / 2.f, cy = bl.y + (br.y - bl.y + vy) / 2.f;
         out.rect = SDL_FRect{cx - w / 2.f, cy - h / 2.f, w, h};
         return true;
+    }
+
+    // The part [u0, u1] x [v0, v1] of a quad's own square (u from bl to br, v from bl to tl)
+    // that covers all of it that falls on the render target. SDL's software renderer scales a
+    // copy that runs off its surface into a surface the size of the whole destination first,
+    // so a picture scaled far beyond the screen would cost that whole size at each draw.
+    struct Part {
+        double u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    };
+    enum class Fit { Whole, Part, None };
+    Fit partOnTarget(const Quad& q, Part& part) const {
+        const SDL_FPoint a = map(q.bl), b = map(q.br), c = map(q.tr), d = map(q.tl);
+        const Target* t = currentTarget();
+        const double w = t ? t->w : outW(), h = t ? t->h : outH();
+        const double x0 = std::min({a.x, b.x, c.x, d.x}), x1 = std::max({a.x, b.x, c.x, d.x});
+        const double y0 = std::min({a.y, b.y, c.y, d.y}), y1 = std::max({a.y, b.y, c.y, d.y});
+        if (x0 >= 0 && y0 >= 0 && x1 <= w && y1 <= h) return Fit::Whole;
+        if (x1 <= 0 || y1 <= 0 || x0 >= w || y0 >= h) return Fit::None;
+        // The quad is a parallelogram a + u (b - a) + v (d - a): the target's corners (one
+        // pixel out, for filtering at its edges) carried back into u and v.
+        const double ex = b.x - a.x, ey = b.y - a.y, fx = d.x - a.x, fy = d.y - a.y;
+        const double det = ex * fy - ey * fx;
+        if (!(std::fabs(det) > 1e-9)) return Fit::Whole;
+        double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+        for (const double cx : {-1.0, w + 1.0})
+            for (const double cy : {-1.0, h + 1.0}) {
+                const double px = cx - a.x, py = cy - a.y;
+                const double uv[2] = {(px * fy - py * fx) / det, (ex * py - ey * px) / det};
+                for (int k = 0; k < 2; ++k) {
+                    lo[k] = std::min(lo[k], uv[k]);
+                    hi[k] = std::max(hi[k], uv[k]);
+                }
+            }
+        part.u0 = std::max(0.0, lo[0]);
+        part.v0 = std::max(0.0, lo[1]);
+        part.u1 = std::min(1.0, hi[0]);
+        part.v1 = std::min(1.0, hi[1]);
+        if (!(part.u0 < part.u1) || !(part.v0 < part.v1)) return Fit::None;
+        if (part.u0 <= 0 && part.v0 <= 0 && part.u1 >= 1 && part.v1 >= 1) return Fit::Whole;
+        return Fit::Part;
+    }
+
+    // Widens a part to whole texels and one more on each side (what filtering at its edges
+    // reads), so the part is scaled on the same texel grid as the whole. Along the axis the
+    // texel at a is origin + a * extent.
+    static void toTexels(double& a0, double& a1, double origin, double extent) {
+        double t0 = origin + a0 * extent, t1 = origin + a1 * extent;
+        if (t0 > t1) std::swap(t0, t1);
+        const double lo = std::min(origin, origin + extent), hi = std::max(origin, origin + extent);
+        t0 = std::max(lo, std::floor(t0) - 1.0);
+        t1 = std::min(hi, std::ceil(t1) + 1.0);
+        double b0 = (t0 - origin) / extent, b1 = (t1 - origin) / extent;
+        if (b0 > b1) std::swap(b0, b1);
+        a0 = std::max(0.0, b0);
+        a1 = std::min(1.0, b1);
+    }
+
+    // Output pixels per texel above which the part drawn is cut at any point of a texel.
+    static constexpr double kTexelCutScale = 16.0;
+
+    // Draws the source rectangle onto the quad, or only the part of both on the target.
+    void copyPart(SDL_Texture* t, const Rect& src, const Quad& dst, Part part, const Color4B& tint, int tw, int th) {
+        const bool whole = part.u0 <= 0 && part.v0 <= 0 && part.u1 >= 1 && part.v1 >= 1;
+        Rect s = src;
+        Quad q = dst;
+        if (!whole) {
+            const SDL_FPoint a = map(dst.bl), b = map(dst.br), d = map(dst.tl);
+            const double perTexelU = std::hypot(b.x - a.x, b.y - a.y) / std::max(1e-6f, std::fabs(src.size.width));
+            const double perTexelV = std::hypot(d.x - a.x, d.y - a.y) / std::max(1e-6f, std::fabs(src.size.height));
+            const bool cutInTexels = perTexelU > kTexelCutScale || perTexelV > kTexelCutScale;
+            if (!cutInTexels) {
+                // Texel rows run from the bottom of the source (v = 0) to its top (v = 1).
+                toTexels(part.u0, part.u1, src.origin.x, src.size.width);
+                toTexels(part.v0, part.v1, double(src.origin.y) + src.size.height, -double(src.size.height));
+            }
+            q = inset(dst, float(part.u0), float(part.v0), float(part.u1), float(part.v1));
+            s = Rect(float(src.origin.x + part.u0 * src.size.width),
+                     float(src.origin.y + (1.0 - part.v1) * src.size.height),
+                     float((part.u1 - part.u0) * src.size.width), float((part.v1 - part.v0) * src.size.height));
+            if (cutInTexels) {
+                // A few texels fill the target: the part's texture coordinates need not be whole
+                // texels, which only a geometry (a fan, which no renderer takes for a copy) carries.
+                fan(t, q, tint, s.origin.x / tw, s.origin.y / th, (s.origin.x + s.size.width) / tw,
+                    (s.origin.y + s.size.height) / th);
+                return;
+            }
+        }
+        if (!copyRect(t, s, q, tint)) {
+            const float u0 = s.origin.x / tw, u1 = (s.origin.x + s.size.width) / tw;
+            const float v0 = s.origin.y / th, v1 = (s.origin.y + s.size.height) / th;
+            geometry(t, q, tint, u0, v0, u1, v1);
+        }
     }
 
     // The fast path of drawTexture: SDL's (rotated) copy; false when the quad is skewed.
@@ -517,7 +618,7 @@ private:
         Box box;
         if (!asBox(dst, box)) return false;
         float sx = src.origin.x, sy = src.origin.y, sw = src.size.width, sh = src.size.height;
-        int flip = box.mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
+        int flip = (box.mirrored ? SDL_FLIP_HORIZONTAL : 0) | (box.upsideDown ? SDL_FLIP_VERTICAL : 0);
         // A negative source extent reads the picture backwards.
         if (sw < 0) {
             sx += sw;
@@ -581,6 +682,21 @@ private:
         SDL_FRect rect{cx - w / 2.f, cy - h / 2.f, w, h};
         SDL_SetTextureAlphaMod(nt.tex, alpha);
         SDL_RenderCopyExF(r_, nt.tex, nullptr, &rect, angle, nullptr, SDL_FLIP_NONE);
+    }
+
+    // As geometry, as four triangles around the centre.
+    void fan(SDL_Texture* t, const Quad& q, const Color4B& c, float u0, float v0, float u1, float v1) {
+        SDL_Color col = toSdl(c);
+        const SDL_FPoint bl = map(q.bl), tr = map(q.tr), br = map(q.br), tl = map(q.tl);
+        SDL_Vertex v[5] = {
+            {bl, col, SDL_FPoint{u0, v1}},
+            {br, col, SDL_FPoint{u1, v1}},
+            {tr, col, SDL_FPoint{u1, v0}},
+            {tl, col, SDL_FPoint{u0, v0}},
+            {SDL_FPoint{(bl.x + tr.x) / 2, (bl.y + tr.y) / 2}, col, SDL_FPoint{(u0 + u1) / 2, (v0 + v1) / 2}},
+        };
+        static const int idx[12] = {4, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0};
+        SDL_RenderGeometry(r_, t, v, 5, idx, 12);
     }
 
     void geometry(SDL_Texture* t, const Quad& q, const Color4B& c, float u0, float v0, float u1, float v1) {
