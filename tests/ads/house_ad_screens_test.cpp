@@ -126,3 +126,28 @@ TEST_F(HouseAdScreens, AVictoryScreenClosedUnderTheHouseAdBringsBackTheBannerAnd
     EXPECT_TRUE(houseAdOnScreen());
     EXPECT_FALSE(bannerOnScreen());
 }
+
+// Drawn by the offscreen renderer, a house ad of the tallest picture allowed (its backdrop
+// scaled to twice the screen, the picture to 518 points wide and a million tall) shows, and
+// the frames after it come.
+TEST_F(HouseAdScreens, ATallHouseAdIsDrawnAndTheNextFramesCome) {
+    start(SavedGame::pastTutorial());
+    skipLoading();
+    auto owned = engine::createSdlRenderer(640, 960, false, "house ad");
+    ASSERT_NE(owned, nullptr);
+    engine::Renderer* renderer = owned.get();
+    engine::Director::instance().setRenderer(std::move(owned));
+    const uint32_t red = 0xdc1414ffu;
+    ASSERT_TRUE(engine::writePng(houseads::picturePath(), 1, 2048, std::vector<uint32_t>(2048, red)));
+    ASSERT_TRUE(AdsManager::getInstance()->loadHouseAds());
+    step(1);
+    ASSERT_TRUE(houseAdOnScreen());
+    const uint64_t drawn = renderer->framesDrawn();
+    step(3);
+    EXPECT_EQ(renderer->framesDrawn(), drawn + 3);
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(renderer->readPixels(w, h, px));
+    ASSERT_EQ(px.size(), size_t(640) * 960);
+    EXPECT_EQ(px[size_t(480) * 640 + 320], red) << "the picture covers the middle of the screen";
+}

@@ -110,12 +110,14 @@ public:
         if (tw <= 0 || th <= 0) return;
         Part part;
         if (partOnTarget(dst, part) == Fit::None) return;
-        SDL_Texture* t = handleFor(texture);
+        bool clear = false;
+        SDL_Texture* t = handleFor(texture, clear);
         if (!t) {
             // Its picture has just turned out not to decode: the named box from this frame on.
             if (texture->isPlaceholder()) placeholderBox(dst, texture->getName(), tint);
             return;
         }
+        if (clear) return;  // blended or added, a picture with no opaque texel changes nothing
         if (additive) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_ADD);
         copyPart(t, src, dst, part, tint, tw, th);
         if (additive) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -728,7 +730,9 @@ private:
         }
     }
 
-    SDL_Texture* handleFor(Texture* tex) {
+    // The renderer's copy of the texture, uploaded when new or changed; `clear` tells whether
+    // every texel of it is transparent.
+    SDL_Texture* handleFor(Texture* tex, bool& clear) {
         auto it = uploaded_.find(tex);
         SDL_Texture* t = nullptr;
         if (it != uploaded_.end()) {
@@ -764,6 +768,7 @@ private:
                 tex->rendererHandle = nullptr;
             };
         }
+        Uploaded& entry = uploaded_[tex];
         if (tex->rendererRevision != tex->getRevision()) {
             const Texture* reading = tex;
             const bool wasPlaceholder = tex->isPlaceholder();
@@ -773,11 +778,13 @@ private:
                 return nullptr;
             }
             SDL_UpdateTexture(t, nullptr, px.data(), w * 4);
+            entry.clear = std::none_of(px.begin(), px.end(), [](uint32_t p) { return (p & 0xffu) != 0; });
             tex->rendererRevision = tex->getRevision();
             // The texture holds its own copy now; a game picture is decoded again if needed.
             tex->releaseReloadablePixels();
         }
         SDL_SetTextureScaleMode(t, tex->isNearest() ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        clear = entry.clear;
         return t;
     }
 
@@ -810,6 +817,7 @@ private:
     struct Uploaded {
         SDL_Texture* sdl = nullptr;
         uint64_t drawnIn = 0;  // the frame that last drew it
+        bool clear = false;    // no texel with any opacity
     };
     std::unordered_map<Texture*, Uploaded> uploaded_;
     std::unordered_map<std::string, NameTexture> labels_;
