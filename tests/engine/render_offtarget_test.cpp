@@ -106,6 +106,9 @@ TEST(RenderOffTarget, ASpriteAMillionPointsAcrossIsDrawnAndTheNextFramesCome) {
     RefPtr<Texture> strip = texels(1, 2048, [](int, int y) { return y < 1024 ? rgb(220, 20, 20) : rgb(20, 20, 220); });
     RefPtr<Texture> quads = texels(4, 4, patterned);
     RefPtr<Texture> green = texels(4, 4, [](int, int) { return rgb(30, 200, 40); });
+    RefPtr<Texture> box(Texture::createPlaceholder("Char/huge_box.png"));
+    const Color4B boxFill = placeholderColor("Char/huge_box.png");
+    const uint32_t boxColour = packRGBA(boxFill.r, boxFill.g, boxFill.b, 255);
     const float strip518 = 518.f;  // 518 wide: 1,060,864 tall
     const struct {
         Texture* texture;
@@ -120,6 +123,8 @@ TEST(RenderOffTarget, ASpriteAMillionPointsAcrossIsDrawnAndTheNextFramesCome) {
         {quads.get(), -1e6f, 1e6f, 0, {320 + 5e5f, 480 - 5e5f}, patterned(2, 1), "mirrored"},
         {quads.get(), 1e6f, 3, 0, {320 - 5e5f, 480}, 0, "wide and flat"},
         {green.get(), 1e6f, 1e6f, 30, {320, 480}, rgb(30, 200, 40), "turned"},
+        {box.get(), 1e6f, 1e6f, 30, {320, 480}, boxColour, "a missing picture's box, turned"},
+        {box.get(), 1e9f, 1e9f, 0, {320 - 1e10f, 480}, boxColour, "a missing picture's box past what an int holds"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

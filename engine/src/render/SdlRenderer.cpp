@@ -126,18 +126,38 @@ public:
     void drawSolid(const Quad& dst, const Color4B& color) override {
         ++drawCalls_;
         if (skipDrawing() || !isFinite(dst) || color.a == 0) return;
-        // A fill is the same over any part of it: only the part on the target is drawn.
+        fillQuad(dst, color);
+    }
+
+    // SDL clips an upright fill itself: only coordinates beyond what an int holds are brought
+    // in. Any other fill is cut to the part on the target, the same all over.
+    void fillQuad(const Quad& q, const Color4B& color) {
         Part part;
-        const Fit fit = partOnTarget(dst, part);
+        const Fit fit = partOnTarget(q, part);
         if (fit == Fit::None) return;
-        const Quad q = fit == Fit::Whole ? dst : inset(dst, float(part.u0), float(part.v0), float(part.u1), float(part.v1));
         Box b;
         if (asBox(q, b) && b.angle == 0.0 && !b.mirrored && !b.upsideDown) {
             SDL_SetRenderDrawColor(r_, color.r, color.g, color.b, color.a);
-            SDL_RenderFillRectF(r_, &b.rect);
+            const SDL_FRect r = withinReach(b.rect);
+            SDL_RenderFillRectF(r_, &r);
             return;
         }
-        geometry(nullptr, q, color, 0, 0, 0, 0);
+        geometry(nullptr, fit == Fit::Whole ? q : inset(q, float(part.u0), float(part.v0), float(part.u1), float(part.v1)),
+                 color, 0, 0, 0, 0);
+    }
+
+    // A rectangle far beyond the target (past 2^24 pixels, where a float no longer holds
+    // whole pixels) cut to a margin around it, so SDL's int conversion cannot overflow.
+    SDL_FRect withinReach(const SDL_FRect& r) const {
+        constexpr float kFar = 16777216.f;
+        if (std::fabs(r.x) < kFar && std::fabs(r.y) < kFar && std::fabs(r.x + r.w) < kFar &&
+            std::fabs(r.y + r.h) < kFar)
+            return r;
+        const Target* t = currentTarget();
+        const float w = static_cast<float>(t ? t->w : outW()), h = static_cast<float>(t ? t->h : outH());
+        const float x0 = std::max(r.x, -64.f), y0 = std::max(r.y, -64.f);
+        const float x1 = std::min(r.x + r.w, w + 64.f), y1 = std::min(r.y + r.h, h + 64.f);
+        return SDL_FRect{x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
     }
 
     void drawPlaceholder(const Quad& dst, const std::string& label, const Color4B& tint) override {
@@ -167,13 +187,15 @@ public:
                                   {o.x, o.y + o.h - ey, o.w, ey},
                                   {o.x, o.y + ey, ex, o.h - 2 * ey},
                                   {o.x + o.w - ex, o.y + ey, ex, o.h - 2 * ey}};
+            for (SDL_FRect& r : frame) r = withinReach(r);
+            inner = withinReach(inner);
             SDL_SetRenderDrawColor(r_, edge.r, edge.g, edge.b, edge.a);
             SDL_RenderFillRectsF(r_, frame, 4);
             SDL_SetRenderDrawColor(r_, body.r, body.g, body.b, body.a);
             SDL_RenderFillRectF(r_, &inner);
         } else {
-            geometry(nullptr, dst, edge, 0, 0, 0, 0);
-            geometry(nullptr, inset(dst, fx, fy, 1.f - fx, 1.f - fy), body, 0, 0, 0, 0);
+            fillQuad(dst, edge);
+            fillQuad(inset(dst, fx, fy, 1.f - fx, 1.f - fy), body);
         }
         drawName(dst, placeholderLabel(label), pw, ph, tint.a);
     }
@@ -682,6 +704,11 @@ private:
         const float cx = (bl.x + tr.x) / 2.f, cy = (bl.y + tr.y) / 2.f;
         const float w = nt.w * k, h = nt.h * k;
         SDL_FRect rect{cx - w / 2.f, cy - h / 2.f, w, h};
+        // The middle of a box far larger than the target may lie far off it.
+        const Target* t = currentTarget();
+        const float tw = static_cast<float>(t ? t->w : outW()), th = static_cast<float>(t ? t->h : outH());
+        const float reach = w + h;
+        if (!(cx > -reach && cy > -reach && cx < tw + reach && cy < th + reach)) return;
         SDL_SetTextureAlphaMod(nt.tex, alpha);
         SDL_RenderCopyExF(r_, nt.tex, nullptr, &rect, angle, nullptr, SDL_FLIP_NONE);
     }
