@@ -6,8 +6,6 @@
 // 1,060,864 points); 3: a 518 x 960 picture, which shows as much of the screen as 2 does.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,23 +14,11 @@
 #include "GameEngine/AdsManager.h"
 #include "engine/Sprite.h"
 #include "render/Png.h"
+#include "support/PeakMemory.h"
 
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
-
-long statusKb(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) != 0) continue;
-        std::istringstream in(line.substr(field.size()));
-        long kb = 0;
-        in >> kb;
-        return kb;
-    }
-    return 0;
-}
 
 void BM_HouseAdFrame(benchmark::State& state) {
     const int ad = static_cast<int>(state.range(0));
@@ -58,10 +44,9 @@ void BM_HouseAdFrame(benchmark::State& state) {
         }
     }
     for (int i = 0; i < 10; ++i) d.step(kDt);  // every picture shown is uploaded
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long base = statusKb("VmRSS:");
+    PeakMemory memory;
     for (auto _ : state) d.step(kDt);
-    state.counters["peak_growth_MiB"] = static_cast<double>(statusKb("VmHWM:") - base) / 1024.0;
+    state.counters["peak_growth_MiB"] = static_cast<double>(memory.growthKb()) / 1024.0;
     state.counters["house_ad"] = AdsManager::getInstance()->isHouseAdsShowing() ? 1 : 0;
     AdsManager::resetForTesting();
     battlebench::endBattleScreen(dir);
