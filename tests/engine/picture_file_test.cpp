@@ -2,6 +2,7 @@
 // or removed while the textures made from them live.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -143,8 +144,8 @@ TEST_F(PictureFiles, ADamagedPictureIsANamedBoxLoggedOnceFromAnyFolder) {
             }
             LogCapture logs;
             PeakMemory memory;
-            Sprite* sp = show(path);
             show(path);
+            Sprite* sp = show(path);  // a second screen of the same picture logs nothing new
             EXPECT_LT(memory.growthKb(), 4 * 1024);
             EXPECT_EQ(sp->getTexture()->isPlaceholder(), c.damaged);
             EXPECT_EQ(logs.count(name), c.damaged ? 1u : 0u);
@@ -159,8 +160,8 @@ TEST_F(PictureFiles, ADamagedPictureIsANamedBoxLoggedOnceFromAnyFolder) {
             const Color4B fill = placeholderColor(sp->getTexture()->getName());
             const Rect box = sp->getBoundingBox();
             bool filled = false, named = false;
-            for (int y = static_cast<int>(box.getMinY()); y < static_cast<int>(box.getMaxY()); ++y)
-                for (int x = static_cast<int>(box.getMinX()); x < static_cast<int>(box.getMaxX()); ++x) {
+            for (int y = std::max(0, int(box.getMinY())); y < std::min(h, int(box.getMaxY())); ++y)
+                for (int x = std::max(0, int(box.getMinX())); x < std::min(w, int(box.getMaxX())); ++x) {
                     const Color4B p = at(px, w, h, x, y);
                     filled = filled || near(p, fill);
                     named = named || (p.r > 200 && p.g > 200 && p.b > 200);
