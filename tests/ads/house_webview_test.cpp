@@ -9,6 +9,7 @@
 #include "GameEngine/AdsManager.h"
 #include "GameEngine/AdsWebView.h"
 #include "ads/local_ad_server.h"
+#include "ads/webview_boxes.h"
 #include "core/GameConfig.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
@@ -17,21 +18,10 @@
 #include "engine/Node.h"
 #include "engine/Ref.h"
 #include "engine/WebView.h"
-#include "support/StubRenderer.h"
 
 namespace {
 
 constexpr const char* kPage = "https://ads.maker.test/page.php";
-
-// Keeps the framed boxes the desktop draws for the web views of the last frame.
-class WebViewBoxes : public testsupport::StubRenderer {
-public:
-    void beginFrame(const engine::Color4B&) override { labels.clear(); }
-    void drawPlaceholder(const engine::Quad&, const std::string& label, const engine::Color4B&) override {
-        labels.push_back(label);
-    }
-    std::vector<std::string> labels;
-};
 
 class WebViewAds : public ::testing::Test {
 protected:
@@ -64,11 +54,7 @@ protected:
         for (int n = static_cast<int>(seconds * 60 + 0.5); n > 0; --n) frame();
     }
     // The ad's box was drawn in the last frame.
-    bool adOnScreen() const {
-        for (const std::string& l : screen->labels)
-            if (l == view()->getURL()) return true;
-        return false;
-    }
+    bool adOnScreen() const { return screen->find(view()->getURL()) != nullptr; }
     // Pages the ad has finished loading so far.
     size_t pagesLoaded(const std::string& url = "") const {
         size_t n = 0;
