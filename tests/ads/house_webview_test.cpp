@@ -2,10 +2,12 @@
 // how a page that failed or was put off comes back, with time stepped frame by frame.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "GameEngine/AdsHouse.h"
 #include "GameEngine/AdsManager.h"
 #include "GameEngine/AdsWebView.h"
 #include "ads/local_ad_server.h"
@@ -17,7 +19,11 @@
 #include "engine/MainQueue.h"
 #include "engine/Node.h"
 #include "engine/Ref.h"
+#include "engine/Settings.h"
+#include "engine/Time.h"
 #include "engine/WebView.h"
+#include "render/Png.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -45,6 +51,7 @@ protected:
         engine::Director::instance().reset();
         engine::Director::instance().setRenderer(nullptr);
         engine::setLogSink(nullptr);
+        engine::setClockForTesting(nullptr);
     }
     static AdsManager* ads() { return AdsManager::getInstance(); }
     static AdsWebView& ad() { return *ads()->webViewAdList().front(); }
@@ -63,6 +70,7 @@ protected:
         return n;
     }
 
+    TempDir temp;
     engine::Scene* scene = nullptr;
     WebViewBoxes* screen = nullptr;
     std::vector<std::string> logs;
@@ -269,6 +277,58 @@ TEST_F(WebViewAds, AFinishedLoadBringsTheAdBackOnlyWhenItIsMeantToShow) {
     ads()->hideWebViewAds();
     view()->deliverDidFinishLoading(kPage);
     EXPECT_FALSE(view()->isVisible());
+}
+
+// Pages that are empty, huge or move on their own while a house ad is up: nothing opens that
+// the player did not tap, the ad stays under the house ad, and the house ad keeps its time.
+TEST_F(WebViewAds, EmptyHugeOrSelfMovingPagesOpenNothingAndLeaveTheHouseAdUp) {
+    constexpr int64_t kShownAt = 1800000000;
+    engine::setClockForTesting([] { return kShownAt; });
+    ads()->showWebViewAds(scene);
+    ASSERT_TRUE(engine::writePng(houseads::picturePath(), 518, 1, std::vector<uint32_t>(518, 0xff0000ffu)));
+    ASSERT_TRUE(ads()->loadHouseAds());
+    ads()->showHouseAds(true);
+    ads()->update(1.0f / 60.0f, scene);
+    frame();
+    ASSERT_TRUE(ads()->isHouseAdsShowing());
+    ASSERT_FALSE(adOnScreen());
+    const std::string opened = engine::Application::instance().lastOpenedURL();
+    const std::string huge = "https://ads.maker.test/" + std::string(1 << 20, 'a');
+    const struct {
+        const char* name;
+        std::function<void()> page;
+    } cases[] = {
+        {"an empty address", [] { view()->loadURL(""); }},
+        {"an empty page finished", [] { view()->deliverDidFinishLoading(""); }},
+        {"an empty page failed", [] { view()->deliverDidFailLoading(""); }},
+        {"a huge address", [&] { view()->loadURL(huge); }},
+        {"a huge page failed", [&] { view()->deliverDidFailLoading(huge); }},
+        {"its own page again", [] { view()->loadURL(kPage); }},
+        {"to another host", [] { view()->deliverShouldStartLoading("https://shop.other.test/auto", false); }},
+        {"to other hosts without end",
+         [] {
+             for (int i = 0; i < 200; ++i) view()->loadURL("https://shop.other.test/" + std::to_string(i));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.page();
+        for (int f = 0; f < 31 * 60; ++f) {
+            ads()->update(1.0f / 60.0f, scene);
+            frame();
+            if (adOnScreen()) break;
+        }
+        EXPECT_EQ(engine::Application::instance().lastOpenedURL(), opened);
+        EXPECT_TRUE(ads()->isHouseAdsShowing());
+        EXPECT_FALSE(adOnScreen()) << "over the house ad";
+        EXPECT_EQ(engine::Settings::instance().getInt64("HOUSE_ADS_LAST_TIME", 0), kShownAt);
+    }
+    // With the house ad closed, its own page shows again.
+    ads()->houseAdsCloseClicked();
+    view()->loadURL(kPage);
+    frame();
+    frame();
+    EXPECT_TRUE(adOnScreen());
 }
 
 }  // namespace
