@@ -22,6 +22,15 @@ AdsWebView* adOf(const engine::WebView* view) {
     return ads ? ads->webViewAdOf(view) : nullptr;
 }
 
+// Whether a host is `allowed` or one of its sub-domains (both lower case; never for "").
+bool hostAllowed(const std::string& host, const std::string& allowed) {
+    if (host.empty() || allowed.empty()) return false;
+    if (host == allowed) return true;
+    // A sub-domain of the allowed host, e.g. "cdn." in front.
+    return host.size() > allowed.size() && host.compare(host.size() - allowed.size(), allowed.size(), allowed) == 0 &&
+           host[host.size() - allowed.size() - 1] == '.';
+}
+
 // The path of a URL ("" when it has none), without its query.
 std::string urlPath(const std::string& url) {
     const size_t scheme = url.find("://");
@@ -54,14 +63,6 @@ std::string adsUrlHost(const std::string& url) {
     if (colon != std::string::npos) authority = authority.substr(0, colon);
     for (char& c : authority) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return authority;
-}
-
-bool adsHostAllowed(const std::string& host, const std::string& allowed) {
-    if (host.empty() || allowed.empty()) return false;
-    if (host == allowed) return true;
-    // A sub-domain of the allowed host, e.g. "cdn." in front.
-    return host.size() > allowed.size() && host.compare(host.size() - allowed.size(), allowed.size(), allowed) == 0 &&
-           host[host.size() - allowed.size() - 1] == '.';
 }
 
 AdsWebView::AdsWebView(int adId, const std::string& pageUrl, const engine::Size& size, const engine::Vec2& position)
@@ -155,7 +156,7 @@ bool webViewAdsShouldStartLoadWithRequest(engine::WebView* sender, const std::st
     const std::string host = adsUrlHost(url);
     const std::string serverHost = adsUrlHost(GameConfig::instance().get(config::kAdServerAddress));
     const std::string partnerHost = adsUrlHost("http://" + GameConfig::instance().get(config::kImobileAdHost));
-    if (adsHostAllowed(host, serverHost) || adsHostAllowed(host, partnerHost)) return true;
+    if (hostAllowed(host, serverHost) || hostAllowed(host, partnerHost)) return true;
     openIfTapped(sender, url, ads && ads->isWebViewAdsVisible(sender->getTag()));
     return false;
 }
@@ -189,7 +190,7 @@ bool webViewIconShouldStartLoadWithRequest(engine::WebView* sender, const std::s
     if (ads && ads->isPaused()) return false;
     engine::log("AdsManager: webViewIconShouldStartLoadWithRequest %s", url.c_str());
     const std::string serverHost = adsUrlHost(GameConfig::instance().get(config::kAdServerAddress));
-    if (adsHostAllowed(adsUrlHost(url), serverHost) && urlPath(url).rfind("/ad", 0) == 0) return true;
+    if (hostAllowed(adsUrlHost(url), serverHost) && urlPath(url).rfind("/ad", 0) == 0) return true;
     openIfTapped(sender, url, ads && ads->isWebViewIconShown());
     return false;
 }

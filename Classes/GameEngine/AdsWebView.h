@@ -49,8 +49,6 @@ private:
 
 // The host name of a URL, lower case ("" when it has none).
 std::string adsUrlHost(const std::string& url);
-// Whether a host is `allowed` or one of its sub-domains (both lower case; never for "").
-bool adsHostAllowed(const std::string& host, const std::string& allowed);
 
 bool webViewAdsShouldStartLoadWithRequest(engine::WebView* sender, const std::string& url);
 void webViewAdsDidFinishLoad(engine::WebView* sender, const std::string& url);
