@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "battle/base_fixture.h"
+#include "core/AppDelegate.h"
 #include "dialogs/consinoDialog.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
@@ -66,7 +71,7 @@ protected:
         // Had a popup opened anyway, the player closes it.
         if (popup()->isShown()) {
             stepSeconds(0.6);
-            press(popup()->closeButtons[0]);
+            press(popupClose());
             stepSeconds(0.6);
         }
     }
@@ -79,6 +84,12 @@ protected:
             stepUntil([&] { return view()->GetOffsetY() == 0; }, 3.0);
         }
         tapPriest();
+    }
+
+    // The popup's close button that shows (the locked-weapon page has its own).
+    engine::Node* popupClose() const {
+        engine::Node* first = popup()->closeButtons[0];
+        return first->isVisibleInTree() ? first : popup()->closeButtons[1];
     }
 
     // Twenty taps on the priest; whether they started a summon.
@@ -164,7 +175,7 @@ TEST_F(TouchLock, TheCasinoEnteredDuringASlideLeavesAtTheFirstPress) {
     EXPECT_FALSE(popup()->isShown()) << "the purchase popup opened over the casino";
     if (popup()->isShown()) {
         stepSeconds(0.6);
-        press(popup()->closeButtons[0]);
+        press(popupClose());
         stepSeconds(0.6);
     }
     EXPECT_TRUE(game()->isTouchLocked);
@@ -175,5 +186,103 @@ TEST_F(TouchLock, TheCasinoEnteredDuringASlideLeavesAtTheFirstPress) {
     EXPECT_FALSE(casinoShown()) << "the exit went back into the casino";
     EXPECT_TRUE(view()->rootNode->isVisible());
     EXPECT_FALSE(game()->isTouchLocked);
+    EXPECT_TRUE(twentyTapsSummon());
+}
+
+// Two taps in one frame: the floor's add button and the priest's twentieth. The popup
+// the floor asked for opens under the summon's lock; closing it leaves that lock to the summon.
+TEST_F(TouchLock, APopupOpenedUnderTheSummonsLockLeavesItToTheSummon) {
+    startWithTwoFloors();
+    press(floor1()->openButton);
+    stepSeconds(0.6);
+    for (int i = 0; i < 19; ++i) tapPriest();
+    engine::Director& d = engine::Director::instance();
+    const engine::Vec2 add = centreOf(addButton(floor1()));
+    const engine::Vec2 priest = worldOf(base()->detectItem);
+    d.touchBegan(1, add);
+    d.touchEnded(1, add);
+    d.touchBegan(2, priest);
+    d.touchEnded(2, priest);
+    step(2);
+    ASSERT_EQ(base()->getStatus(), MainLayer::kSummoning);
+    ASSERT_TRUE(popup()->isShown());
+
+    stepSeconds(0.6);
+    press(popupClose());
+    stepSeconds(0.6);
+    ASSERT_FALSE(popup()->isShown());
+    EXPECT_TRUE(base()->summonCircle->isVisible());
+    EXPECT_TRUE(game()->isTouchLocked) << "closing the popup let the running summon's lock go";
+    tapPriestAtTheBase();
+    ASSERT_TRUE(stepUntil([&] { return summonOver(); }, 10.0)) << "status " << base()->getStatus();
+    EXPECT_TRUE(twentyTapsSummon());
+}
+
+// Any order of taps on what the screen offers, with trips to the background between them:
+// whoever holds the lock holds it to its own end, and once everything is closed the lock is
+// free and the priest summons again.
+TEST_F(TouchLock, AnyOrderOfTapsLosesNoLockAndLeavesNoneHeld) {
+    AppDelegate app;
+    startWithTwoFloors();
+    game()->casinoCooldown = 0;
+    std::mt19937 pick(2);
+    auto pressIfShown = [&](engine::Node* n) {
+        if (n && n->isVisibleInTree()) press(n);
+    };
+    // What a player taps, and how often.
+    const std::vector<std::pair<int, std::function<void()>>> acts = {
+        {8, [&] { for (int i = 0; i < 7; ++i) tapPriest(); }},
+        {2, [&] { pressIfShown(floor1()->openButton); }},
+        {2, [&] { pressIfShown(addButton(floor1())); }},
+        {1, [&] { pressIfShown(floor1()->itemButtons[0]); }},
+        {1, [&] { pressIfShown(field()->level2->openButton); }},
+        {2, [&] { pressIfShown(base()->openButton); }},
+        {1, [&] { pressIfShown(base()->levelUpButton); }},
+        {1, [&] { dragBasePanel(); }},
+        {3, [&] { pressIfShown(popupClose()); }},
+        {1, [&] { pressIfShown(popup()->purchaseButton); }},
+        {1, [&] { pressIfShown(view()->casinoButton); }},
+        {3, [&] { if (casinoShown()) pressIfShown(casinoExit()); }},
+        {2, [&] { pressIfShown(screen()->moveToBottomButton); }},
+        {1, [&] {
+             app.applicationDidEnterBackground();
+             app.applicationWillEnterForeground();
+         }},
+    };
+    int total = 0;
+    for (const auto& a : acts) total += a.first;
+    for (int n = 0; n < 600; ++n) {
+        int what = static_cast<int>(pick() % static_cast<unsigned>(total));
+        size_t k = 0;
+        while (what >= acts[k].first) what -= acts[k++].first;
+        acts[k].second();
+        step(static_cast<int>(pick() % 30));
+        SCOPED_TRACE("act " + std::to_string(n) + ", kind " + std::to_string(k));
+        const bool held = game()->isTouchLocked;
+        ASSERT_TRUE(held || !base()->summonCircle->isVisible()) << "a summon runs unlocked";
+        ASSERT_TRUE(held || !popup()->isShown()) << "the popup is open unlocked";
+        ASSERT_TRUE(held || !casinoShown()) << "the casino is open unlocked";
+        ASSERT_NE(base()->getStatus(), MainLayer::kEndedWithCharge) << "a summon ended with a charged gauge";
+    }
+
+    // The player closes what is open and waits.
+    for (int tries = 0; tries < 5 && popup()->isShown(); ++tries) {
+        stepSeconds(0.6);
+        pressIfShown(popupClose());
+        stepSeconds(0.6);
+    }
+    stepSeconds(3.0);
+    if (casinoShown()) {
+        press(casinoExit());
+        stepSeconds(1.2);
+    }
+    ASSERT_TRUE(stepUntil([&] { return summonOver(); }, 10.0))
+        << "left locked: status " << base()->getStatus() << ", locked " << game()->isTouchLocked;
+    EXPECT_FALSE(casinoShown());
+    EXPECT_FALSE(popup()->isShown());
+    if (base()->isPanelOpen) {
+        press(base()->openButton);
+        stepSeconds(0.6);
+    }
     EXPECT_TRUE(twentyTapsSummon());
 }
