@@ -443,6 +443,7 @@ void LayerManager::update(float dt) {
             randBossAttackOrShield();
     }
 
+    tutorialStatusReached = std::max(tutorialStatusReached, g->tutorialStatus);
     switch (g->tutorialStatus) {
         case 3:
             startTimedLoops();
@@ -456,6 +457,8 @@ void LayerManager::update(float dt) {
         case 16:
             // The lesson's fireball comes 3 s after the step, and again whenever it is gone
             // without the step having moved on (a kill cleared it), so the step always ends.
+            // Once the lesson is done here, a reloaded status does not bring it back.
+            if (tutorialStatusReached > g->tutorialStatus) break;
             if (!tutorialAttackArmed || (!attackArmed && !boss->isFireEnemy() && !bossKilled)) {
                 tutorialAttackArmed = true;
                 attackCountdown = 3.0f;
