@@ -429,7 +429,13 @@ void LayerManager::update(float dt) {
     createPTSeffect();
     disableCategoryByLayer(true);
     if (g->popupRequest >= 0) {
-        popupDialog->show(g->popupRequest);
+        // A request that finds the lock taken since it was made (a summon started by a tap
+        // of the same frame) is dropped: no popup opens under another's lock. The tutorial's
+        // lessons ask under their own lock on purpose.
+        if (!g->isTouchLocked || popupDialog->isShown() || g->tutorialStatus <= 24)
+            popupDialog->show(g->popupRequest);
+        else
+            g->knightPageRequest = false;
         g->popupRequest = -1;
     }
     if (g->summonAttackRequest) {

@@ -189,9 +189,10 @@ TEST_F(TouchLock, TheCasinoEnteredDuringASlideLeavesAtTheFirstPress) {
     EXPECT_TRUE(twentyTapsSummon());
 }
 
-// Two taps in one frame: the floor's add button and the priest's twentieth. The popup
-// the floor asked for opens under the summon's lock; closing it leaves that lock to the summon.
-TEST_F(TouchLock, APopupOpenedUnderTheSummonsLockLeavesItToTheSummon) {
+// Two taps in one frame: the floor's add button, then the priest's twentieth. The request
+// the floor made finds the summon's lock: no popup opens over the summon, and the summon
+// ends and frees the lock.
+TEST_F(TouchLock, APurchaseAskedInTheFrameTheSummonLocksOpensNothing) {
     startWithTwoFloors();
     press(floor1()->openButton);
     stepSeconds(0.6);
@@ -205,17 +206,21 @@ TEST_F(TouchLock, APopupOpenedUnderTheSummonsLockLeavesItToTheSummon) {
     d.touchEnded(2, priest);
     step(2);
     ASSERT_EQ(base()->getStatus(), MainLayer::kSummoning);
-    ASSERT_TRUE(popup()->isShown());
-
-    stepSeconds(0.6);
-    press(popupClose());
-    stepSeconds(0.6);
-    ASSERT_FALSE(popup()->isShown());
-    EXPECT_TRUE(base()->summonCircle->isVisible());
-    EXPECT_TRUE(game()->isTouchLocked) << "closing the popup let the running summon's lock go";
-    tapPriestAtTheBase();
+    EXPECT_FALSE(popup()->isShown()) << "the popup opened over the summon";
+    if (popup()->isShown()) {
+        stepSeconds(0.6);
+        press(popupClose());
+        stepSeconds(0.6);
+    }
+    EXPECT_TRUE(game()->isTouchLocked) << "the summon's lock was let go while it runs";
     ASSERT_TRUE(stepUntil([&] { return summonOver(); }, 10.0)) << "status " << base()->getStatus();
-    EXPECT_TRUE(twentyTapsSummon());
+    // The dropped request leaves nothing behind: the floor's next tap opens its own page.
+    if (screen()->moveToBottomButton->isVisible()) press(screen()->moveToBottomButton);
+    stepSeconds(2.0);
+    press(addButton(floor1()));
+    step(2);
+    EXPECT_TRUE(popup()->isShown());
+    EXPECT_EQ(popup()->page, PopUpDialogForLayer::Page::Hire);
 }
 
 // Any order of taps on what the screen offers, with trips to the background between them:

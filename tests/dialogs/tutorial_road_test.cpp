@@ -398,3 +398,4 @@ TEST_F(TutorialRoad, ATripAwayDuringTheLastPagesBringsNoFireball) {
         }
     }
 }
+
