@@ -398,4 +398,3 @@ TEST_F(TutorialRoad, ATripAwayDuringTheLastPagesBringsNoFireball) {
         }
     }
 }
-
