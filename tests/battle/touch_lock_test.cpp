@@ -68,12 +68,7 @@ protected:
         EXPECT_FALSE(screen()->isCrystalDialogShown) << "the crystal dialog opened under the lock";
         EXPECT_FLOAT_EQ(base()->panelNode->getPositionX(), panelX) << "the base panel moved under the lock";
         EXPECT_FLOAT_EQ(floor1()->statusPanel->getPositionX(), floorX) << "a floor panel moved under the lock";
-        // Had a popup opened anyway, the player closes it.
-        if (popup()->isShown()) {
-            stepSeconds(0.6);
-            press(popupClose());
-            stepSeconds(0.6);
-        }
+        closePopupIfOpen();
     }
 
     // A tap on the priest; a summon's spirit draws the view up to the boss, so the player
@@ -90,6 +85,14 @@ protected:
     engine::Node* popupClose() const {
         engine::Node* first = popup()->closeButtons[0];
         return first->isVisibleInTree() ? first : popup()->closeButtons[1];
+    }
+
+    // The player closes the popup, if one is open, once it has grown.
+    void closePopupIfOpen() {
+        if (!popup()->isShown()) return;
+        stepSeconds(0.6);
+        press(popupClose());
+        stepSeconds(0.6);
     }
 
     // Twenty taps on the priest; whether they started a summon.
@@ -173,11 +176,7 @@ TEST_F(TouchLock, TheCasinoEnteredDuringASlideLeavesAtTheFirstPress) {
     press(addButton(floor1()));
     step(2);
     EXPECT_FALSE(popup()->isShown()) << "the purchase popup opened over the casino";
-    if (popup()->isShown()) {
-        stepSeconds(0.6);
-        press(popupClose());
-        stepSeconds(0.6);
-    }
+    closePopupIfOpen();
     EXPECT_TRUE(game()->isTouchLocked);
 
     stepSeconds(2.5);  // the casino's entrance
@@ -207,11 +206,7 @@ TEST_F(TouchLock, APurchaseAskedInTheFrameTheSummonLocksOpensNothing) {
     step(2);
     ASSERT_EQ(base()->getStatus(), MainLayer::kSummoning);
     EXPECT_FALSE(popup()->isShown()) << "the popup opened over the summon";
-    if (popup()->isShown()) {
-        stepSeconds(0.6);
-        press(popupClose());
-        stepSeconds(0.6);
-    }
+    closePopupIfOpen();
     EXPECT_TRUE(game()->isTouchLocked) << "the summon's lock was let go while it runs";
     ASSERT_TRUE(stepUntil([&] { return summonOver(); }, 10.0)) << "status " << base()->getStatus();
     // The dropped request leaves nothing behind: the floor's next tap opens its own page.
@@ -271,11 +266,7 @@ TEST_F(TouchLock, AnyOrderOfTapsLosesNoLockAndLeavesNoneHeld) {
     }
 
     // The player closes what is open and waits.
-    for (int tries = 0; tries < 5 && popup()->isShown(); ++tries) {
-        stepSeconds(0.6);
-        pressIfShown(popupClose());
-        stepSeconds(0.6);
-    }
+    closePopupIfOpen();
     stepSeconds(3.0);
     if (casinoShown()) {
         press(casinoExit());
