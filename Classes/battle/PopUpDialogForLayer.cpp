@@ -437,7 +437,7 @@ void PopUpDialogForLayer::show(int base) {
     panel->setPosition(Game::SCREEN_CENTER);
     closing = false;
     layoutPage();
-    // Opened under a lock held by another (a summon, the casino, a tutorial page), the
+    // Opened under a lock held by another (a tutorial page whose lesson asks for it), the
     // popup leaves that lock to its holder.
     if (!shown) tookTouchLock_ = !g->isTouchLocked;
     g->isTouchLocked = true;
