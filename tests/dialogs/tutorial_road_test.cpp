@@ -9,6 +9,7 @@
 
 #include "battle/MainLayer.h"
 #include "battle/PopUpDialogForLayer.h"
+#include "core/AppDelegate.h"
 #include "dialogs/TutorialDialog.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
@@ -345,3 +346,55 @@ INSTANTIATE_TEST_SUITE_P(Stored, TutorialFromAnyStep, ::testing::ValuesIn([] {
                              return "status" + std::to_string(i.param.stored) + (i.param.bossAtZero ? "_hp0" : "") +
                                     (i.param.playerState ? "" : "_nothingHired");
                          });
+
+// A trip to the background during the last pages reloads the stored 16 while they show. The
+// fireball of that lesson was stopped on this battlefield: none comes again, during the pages
+// or after the end, whether the player reads slowly or taps through.
+TEST_F(TutorialRoad, ATripAwayDuringTheLastPagesBringsNoFireball) {
+    for (const double pace : {0.4, 4.0}) {
+        for (int page = 17; page <= 23; ++page) {
+            SCOPED_TRACE("away at page " + std::to_string(page) + ", a tap every " + std::to_string(pace) + " s");
+            TearDown();
+            SetUp();
+            AppDelegate app;
+            SavedGame s;
+            s.tutorialStatus = 16;
+            s.bossLevel = 2;  // past the first kill, as a player at this step is
+            s.enabledLayers = 2;
+            s.heroes = {{1, 1}};
+            start(s);
+            skipLoading();
+            BossAI* b = boss();
+            ASSERT_TRUE(waitFor([&] { return b->isFireEnemy() && game()->tutorialFingerShown; }, 8.0));
+            for (int i = 0; i < BossAI::kFireballSlots; ++i)
+                if (b->fireballInFlight[i]) tapNode(b->fireballSprites[i]);
+            ASSERT_TRUE(waitFor([&] { return overlay()->isShown && overlay()->step == 17 && !b->isFireEnemy(); }, 5.0));
+            ASSERT_NO_FATAL_FAILURE(readTo(page));
+
+            app.applicationDidEnterBackground();
+            app.applicationWillEnterForeground();
+
+            // Frames stepped with the battlefield watched: a fireball or a lost floor is a fault.
+            bool fireball = false;
+            auto watch = [&](double seconds) {
+                for (int f = static_cast<int>(seconds * 60.0); f > 0; --f) {
+                    step(1);
+                    fireball = fireball || b->isFireEnemy();
+                }
+            };
+            for (int taps = 0; taps < 40 && game()->tutorialStatus <= 24; ++taps) {
+                watch(pace);
+                tap(Game::SCREEN_CENTER);
+            }
+            ASSERT_GT(game()->tutorialStatus, 24) << "the tutorial does not end";
+            EXPECT_EQ(storedInt("DATA_SAVE_TUTORIAL_STATUS"), 25);
+            watch(30.0);
+            EXPECT_FALSE(fireball) << "a fireball came after the lesson was done";
+            EXPECT_FALSE(game()->disableCategory[1]);
+            EXPECT_FALSE(DataManager::getInstance()->loadData("DATA_SAVE_USER_DISABLE_CATEGORY_[1]", false, true));
+            EXPECT_FALSE(game()->isTouchLocked);
+            app.applicationDidEnterBackground();  // leaves the store as a killed process would
+            app.applicationWillEnterForeground();
+        }
+    }
+}
