@@ -5,7 +5,9 @@
 #include <jni.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@
 
 // The library's entry points (engine/java), bound below to the app's engine class.
 extern "C" {
+JNIEXPORT void JNICALL Java_com_kestrovan_gameengine_Engine_nativeFrame(JNIEnv*, jclass, jfloat);
 JNIEXPORT void JNICALL Java_com_kestrovan_gameengine_Engine_nativeTouchBegan(JNIEnv*, jclass, jint, jfloat, jfloat);
 JNIEXPORT void JNICALL Java_com_kestrovan_gameengine_Engine_nativeTouchMoved(JNIEnv*, jclass, jint, jfloat, jfloat);
 JNIEXPORT void JNICALL Java_com_kestrovan_gameengine_Engine_nativeTouchEnded(JNIEnv*, jclass, jint, jfloat, jfloat);
@@ -35,7 +38,9 @@ namespace {
 constexpr int kSurfaceW = 640, kSurfaceH = 960;
 const char* const kUi = "engine/UiThread";
 const char* const kBridge = "com/kestrovan/gameengine/CommonFunction";
-enum Phase { kBegan = 0, kMoved = 1, kEnded = 2 };
+enum Phase { kBegan = 0, kMoved = 1, kEnded = 2, kCancelled = 3 };
+const char* const kNatives[] = {"onShareSuccess",    "onShareFail",      "onAdsVideoReady",
+                                "onAdsVideoStarted", "onAdsVideoReward", "onAdsVideoClosed"};
 
 // The Java side finds the entry points in the library it loaded; here they are in this program.
 bool bindEntryPoints() {
@@ -50,6 +55,7 @@ bool bindEntryPoints() {
             return JNINativeMethod{const_cast<char*>(name), const_cast<char*>(sig), fn};
         };
         const JNINativeMethod methods[] = {
+            entry("nativeFrame", "(F)V", reinterpret_cast<void*>(&Java_com_kestrovan_gameengine_Engine_nativeFrame)),
             entry("nativeTouchBegan", "(IFF)V", reinterpret_cast<void*>(&Java_com_kestrovan_gameengine_Engine_nativeTouchBegan)),
             entry("nativeTouchMoved", "(IFF)V", reinterpret_cast<void*>(&Java_com_kestrovan_gameengine_Engine_nativeTouchMoved)),
             entry("nativeTouchEnded", "(IFF)V", reinterpret_cast<void*>(&Java_com_kestrovan_gameengine_Engine_nativeTouchEnded)),
@@ -130,7 +136,19 @@ protected:
 
     bool storedOpeningPlayed() { return DataManager::getInstance()->loadData("OPENING_PLAYED", false, true); }
 
+    // A player past the tutorial and the opening story, on the main screen past its loading.
+    void launchPastTheTutorial(bool dailyBonusDue = false) {
+        SavedGame s = SavedGame::pastTutorial();
+        s.dailyBonusDue = dailyBonusDue;
+        save(s);
+        DataManager::getInstance()->saveData("OPENING_PLAYED", true, true);
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_TRUE(stepUntil([] { return TitleScene::getInstance() != nullptr; }, 10.0)) << "no main screen";
+        skipLoading();
+    }
+
     std::unique_ptr<engine::App> app_;
+    int64_t now = 1800000000;
 };
 
 }  // namespace
@@ -168,6 +186,43 @@ TEST_F(HostThreadsJvm, TouchesFromTheUiThreadPlayTheWholeTutorial) {
     EXPECT_EQ(storedInt("DATA_SAVE_TUTORIAL_STATUS"), 25);
 }
 
+// Whatever the UI thread sends, in whatever order and beside whatever frame the render thread
+// draws: the game goes on, and the next trip away still saves.
+TEST_F(HostThreadsJvm, AnythingFromTheUiThreadInAnyOrderBesideTheFrames) {
+    useClock(&now);
+    ASSERT_NO_FATAL_FAILURE(launchPastTheTutorial());
+    std::mt19937 pick(20270103);
+    auto below = [&](uint32_t n) { return static_cast<int>(pick() % n); };
+    for (int k = 0; k < 3000; ++k) {
+        switch (below(8)) {
+            case 0:
+            case 1:
+            case 2:
+                sendTouch(static_cast<Phase>(below(4)), 1 + below(2),
+                          engine::Vec2(static_cast<float>(below(kSurfaceW)), static_cast<float>(below(kSurfaceH))));
+                break;
+            case 3:
+                engine::jni::callVoid(kUi, "fire", "(Ljava/lang/String;)V", std::string(kNatives[below(6)]));
+                break;
+            case 4: engine::jni::callVoid(kUi, "background", "()V"); break;
+            case 5: engine::jni::callVoid(kUi, "foreground", "()V"); break;
+            case 6: engine::jni::callVoid(kUi, "frame", "(F)V", kDt); break;
+            default: break;
+        }
+        step(below(3));
+    }
+    ASSERT_NO_FATAL_FAILURE(waitForUi());
+    if (engine::driver::isInBackground()) engine::driver::enterForeground();
+    step(60);
+    ASSERT_NE(TitleScene::getInstance(), nullptr);
+
+    now += 3600;
+    takeCalls();
+    engine::driver::enterBackground();
+    EXPECT_NE(takeCalls().find("cancelAllNotifications"), std::string::npos);
+    EXPECT_EQ(storedText("LOCAL_TIME_BY_PHONE"), std::to_string(now)) << "the last trip away did not save";
+}
+
 // A video's reward or a share's result comes on the UI thread while the game is away: the
 // return that follows is the one it sets the skip of, as on one thread.
 namespace {
@@ -201,8 +256,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(waitForUi());
         step(90);
     }
-
-    int64_t now = 1800000000;
 };
 
 }  // namespace
@@ -210,13 +263,7 @@ protected:
 TEST_P(ResultsWhileAwayJvm, TheReturnAfterItSkipsItsChecksAndTheNextOneDoesNot) {
     const AwayCase& c = GetParam();
     useClock(&now);
-    SavedGame s = SavedGame::pastTutorial();
-    s.dailyBonusDue = true;
-    save(s);
-    DataManager::getInstance()->saveData("OPENING_PLAYED", true, true);
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(stepUntil([] { return TitleScene::getInstance() != nullptr; }, 10.0)) << "no main screen";
-    skipLoading();
+    ASSERT_NO_FATAL_FAILURE(launchPastTheTutorial(true));
     const std::string firstDay = storedText("KEY_SAVE_DATE");
     ASSERT_NE(firstDay, "") << "the entry grants the day's login bonus";
     takeCalls();

@@ -37,6 +37,8 @@ public final class UiThread {
 
     public static void fire(String name) { post(() -> CommonFunction.fire(name)); }
 
+    public static void frame(float dt) { post(() -> Engine.nativeFrame(dt)); }
+
     public static void background() { post(Engine::nativeBackground); }
 
     public static void foreground() { post(Engine::nativeForeground); }
