@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -136,6 +137,15 @@ protected:
 
     bool storedOpeningPlayed() { return DataManager::getInstance()->loadData("OPENING_PLAYED", false, true); }
 
+    // A new player: the splash, then the opening story with its skip button.
+    void launchToTheOpening(engine::MenuItem*& skip) {
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_TRUE(stepUntil([] { return runningLayer<OpeningScene>() != nullptr; }, 10.0)) << "no opening story";
+        step(10);
+        skip = itemWithPicture(engine::Director::instance().getRunningScene(), "UI/btn_skip.png");
+        ASSERT_NE(skip, nullptr);
+    }
+
     // A player past the tutorial and the opening story, on the main screen past its loading.
     void launchPastTheTutorial(bool dailyBonusDue = false) {
         SavedGame s = SavedGame::pastTutorial();
@@ -156,11 +166,8 @@ protected:
 // The UI thread's touch is not run beside the frame nor between two: the next frame takes it,
 // its phases in the order they came.
 TEST_F(HostThreadsJvm, ATouchFromTheUiThreadWaitsForTheNextFrame) {
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(stepUntil([] { return runningLayer<OpeningScene>() != nullptr; }, 10.0)) << "no opening story";
-    step(10);
-    engine::MenuItem* skip = itemWithPicture(engine::Director::instance().getRunningScene(), "UI/btn_skip.png");
-    ASSERT_NE(skip, nullptr);
+    engine::MenuItem* skip = nullptr;
+    ASSERT_NO_FATAL_FAILURE(launchToTheOpening(skip));
     sendTouch(kBegan, 1, middleOf(skip));
     sendTouch(kEnded, 1, middleOf(skip));
     ASSERT_NO_FATAL_FAILURE(waitForUi());
@@ -173,11 +180,8 @@ TEST_F(HostThreadsJvm, ATouchFromTheUiThreadWaitsForTheNextFrame) {
 // A new player plays the opening and the whole tutorial with every tap sent from the UI
 // thread while the render thread draws.
 TEST_F(HostThreadsJvm, TouchesFromTheUiThreadPlayTheWholeTutorial) {
-    ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_TRUE(stepUntil([] { return runningLayer<OpeningScene>() != nullptr; }, 10.0)) << "no opening story";
-    step(10);
-    engine::MenuItem* skip = itemWithPicture(engine::Director::instance().getRunningScene(), "UI/btn_skip.png");
-    ASSERT_NE(skip, nullptr);
+    engine::MenuItem* skip = nullptr;
+    ASSERT_NO_FATAL_FAILURE(launchToTheOpening(skip));
     tap(middleOf(skip));
     ASSERT_TRUE(stepUntil([] { return TitleScene::getInstance() != nullptr; }, 2.0)) << "the skip tap did not land";
     skipLoading();
@@ -232,6 +236,7 @@ struct AwayCase {
     std::vector<const char*> results;  // the bridge's natives, in the order the Java side calls them
     bool tripOnUiThread;
 };
+void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
 
 class ResultsWhileAwayJvm : public HostThreadsJvm, public ::testing::WithParamInterface<AwayCase> {
 protected:
