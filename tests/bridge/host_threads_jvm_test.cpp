@@ -228,13 +228,15 @@ TEST_F(HostThreadsJvm, AnythingFromTheUiThreadInAnyOrderBesideTheFrames) {
 }
 
 // A video's reward or a share's result comes on the UI thread while the game is away: the
-// return that follows is the one it sets the skip of, as on one thread.
+// return that follows is the one it sets the skip of, as on one thread, and a reward is paid
+// once.
 namespace {
 
 struct AwayCase {
     const char* name;
     std::vector<const char*> results;  // the bridge's natives, in the order the Java side calls them
     bool tripOnUiThread;
+    int crystals;  // what the reward popup pays, however often it is tapped
 };
 void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
 
@@ -279,6 +281,10 @@ TEST_P(ResultsWhileAwayJvm, TheReturnAfterItSkipsItsChecksAndTheNextOneDoesNot) 
     EXPECT_EQ(calls.find("showImobileInterstitial"), std::string::npos) << "an interstitial after the result";
     EXPECT_EQ(storedText("KEY_SAVE_DATE"), firstDay) << "the daily reward was checked";
     EXPECT_EQ(AppDelegate::getInstance()->getReturnCount(), 0) << "the return was counted";
+    const int crystals = storedInt("KEY_STONE");
+    EXPECT_EQ(screen()->isRewardDialogShown, c.crystals > 0);
+    for (int taps = 0; taps < 2; ++taps) screen()->btnRewardCallBack(nullptr);
+    EXPECT_EQ(storedInt("KEY_STONE"), crystals + c.crystals);
 
     // The next return is an ordinary one: checked, counted, the first counted one shows an interstitial.
     ASSERT_NO_FATAL_FAILURE(tripAway({}, c.tripOnUiThread));
@@ -290,6 +296,6 @@ TEST_P(ResultsWhileAwayJvm, TheReturnAfterItSkipsItsChecksAndTheNextOneDoesNot) 
 
 INSTANTIATE_TEST_SUITE_P(
     Results, ResultsWhileAwayJvm,
-    ::testing::Values(AwayCase{"share", {"onShareSuccess"}, false}, AwayCase{"shareFailed", {"onShareFail"}, true},
-                      AwayCase{"video", {"onAdsVideoStarted", "onAdsVideoReward", "onAdsVideoClosed"}, true}),
+    ::testing::Values(AwayCase{"share", {"onShareSuccess"}, false, 0}, AwayCase{"shareFailed", {"onShareFail"}, true, 0},
+                      AwayCase{"video", {"onAdsVideoStarted", "onAdsVideoReward", "onAdsVideoClosed"}, true, 8}),
     [](const ::testing::TestParamInfo<AwayCase>& i) { return std::string(i.param.name); });
