@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "TouchScript.h"
+#include "core/AppDelegate.h"
 #include "core/GameConfig.h"
 #include "engine/App.h"
 #include "engine/AppDriver.h"
@@ -150,14 +151,8 @@ int main(int argc, char** argv) {
     if (!opt.config.empty()) GameConfig::instance().load(opt.config);
     // A file size limit makes writes fail (the game reports them) instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-#ifdef QV_ARTWORKS_DIR
-    // Lets the program find its pictures and texts from any working folder.
-    engine::FileUtils::instance().addSearchPath(QV_ARTWORKS_DIR);
-#endif
-#ifdef QV_GENERATED_DIR
-    // The drawn pictures and sounds come after, so a file put into artworks/ replaces one.
-    engine::FileUtils::instance().addSearchPath(QV_GENERATED_DIR);
-#endif
+    // The fonts are found before the application starts.
+    AppDelegate::addBuildFolders();
 
     // The same way the library-load hook makes it; it names its context before the window exists.
     std::unique_ptr<engine::App> app(engine::createApplication());

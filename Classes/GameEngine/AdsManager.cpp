@@ -19,6 +19,7 @@
 #include "engine/Log.h"
 #include "engine/Settings.h"
 #include "engine/Time.h"
+#include "engine/WebView.h"
 
 namespace {
 
@@ -73,6 +74,14 @@ AdsManager::~AdsManager() {
         if (houseAdsMenu->getParent()) houseAdsMenu->removeFromParent();
         houseAdsMenu->release();
     }
+    for (engine::WebView* view : {moreApp_, webViewIcon}) {
+        if (!view) continue;
+        view->setOnShouldStartLoading(nullptr);
+        view->setOnDidFinishLoading(nullptr);
+        view->setOnDidFailLoading(nullptr);
+        if (view->getParent()) view->removeFromParent();
+        view->release();
+    }
 }
 
 void AdsManager::initialize() {
@@ -86,6 +95,8 @@ void AdsManager::initialize() {
     const std::string iconUrl = server + "/ad/android/house_top/?pn=" + package + "&l=" + lang;
     engine::log("AdsManager: moreAppUrl %s", moreAppUrl.c_str());
     engine::log("AdsManager: webViewIconUrl %s", iconUrl.c_str());
+    createMoreApp(moreAppUrl);
+    createWebViewIcon(iconUrl);
 
     if (!isJapanese()) {
         engine::log("AdsManager: init banner plug-in");
@@ -443,6 +454,78 @@ void AdsManager::createWebViewAds(int index, const std::string& pageUrl, const e
     webViewAdList_.push_back(std::make_unique<AdsWebView>(index, pageUrl, size, position));
 }
 
+AdsWebView* AdsManager::webViewAdOf(const engine::WebView* view) const {
+    for (const auto& w : webViewAdList_)
+        if (w->getWebView() == view) return w.get();
+    return nullptr;
+}
+
+void AdsManager::createMoreApp(const std::string& url) {
+    if (moreApp_) return;
+    moreApp_ = engine::WebView::create();
+    moreApp_->retain();
+    moreApp_->setVisible(false);
+    moreApp_->setContentSize(engine::Size(Game::SCREEN_SIZE.x, Game::SCREEN_SIZE.y - 50));
+    moreApp_->setAnchorPoint(engine::Vec2(0.5f, 0.0f));
+    moreApp_->setPosition(engine::Vec2(Game::SCREEN_CENTER.x, 0));
+    moreApp_->loadURL(url);
+}
+
+void AdsManager::showMoreApp(engine::Node* node) {
+    if (!moreApp_) return;
+    if (moreApp_->getParent()) {
+        engine::log("AdsManager: showMoreApp Error to add _moreApp to scene, already added.");
+        moreApp_->removeFromParent();
+    }
+    if (!node) return;
+    node->addChild(moreApp_, 10000);
+    moreApp_->setVisible(true);
+}
+
+void AdsManager::hideMoreApp() {
+    if (!moreApp_ || !moreApp_->isVisible()) return;
+    moreApp_->setVisible(false);
+    if (moreApp_->getParent()) moreApp_->removeFromParent();
+}
+
+void AdsManager::createWebViewIcon(const std::string& url) {
+    if (webViewIcon) return;
+    webViewIconShown = false;
+    webViewIcon = engine::WebView::create();
+    webViewIcon->retain();
+    webViewIcon->setVisible(false);
+    webViewIcon->setFocusEnabled(false);
+    webViewIcon->setContentSize(engine::Size(Game::SCREEN_SIZE.x, 100));
+    webViewIcon->loadURL(url);
+    webViewIcon->setOnShouldStartLoading(webViewIconShouldStartLoadWithRequest);
+    webViewIcon->setOnDidFinishLoading(webViewIconDidFinishLoad);
+    webViewIcon->setOnDidFailLoading(webViewIconDidFailLoad);
+}
+
+void AdsManager::showWebViewIcon(engine::Node* node, int gravity) {
+    if (!webViewIcon) return;
+    if (webViewIcon->getParent()) webViewIcon->removeFromParent();
+    if (!node) return;
+    webViewIconShown = true;
+    if (gravity == 1) {
+        webViewIcon->setAnchorPoint(engine::Vec2(0.5f, 0.0f));
+        webViewIcon->setPosition(engine::Vec2(Game::SCREEN_CENTER.x, 0));
+    } else {
+        webViewIcon->setAnchorPoint(engine::Vec2(0.5f, 1.0f));
+        webViewIcon->setPosition(engine::Vec2(Game::SCREEN_CENTER.x, Game::SCREEN_SIZE.y));
+    }
+    node->addChild(webViewIcon, 10000);
+    // A native view would draw over the house ad: it waits for the close.
+    webViewIcon->setVisible(!isHouseAdsShowing());
+}
+
+void AdsManager::hideWebViewIcon() {
+    webViewIconShown = false;
+    if (!webViewIcon) return;
+    webViewIcon->setVisible(false);
+    if (webViewIcon->getParent()) webViewIcon->removeFromParent();
+}
+
 void AdsManager::showWebViewAds(engine::Node* node) {
     for (size_t i = 0; i < webViewAdList_.size(); ++i) {
         if (webViewAdList_[i]->isVisible()) continue;
@@ -566,9 +649,11 @@ void AdsManager::removeHouseAdsFrom(engine::Node* layer) {
 
 void AdsManager::processHouseAds(float dt, engine::Node* layer) {
     (void)dt;
-    // Shown on a scene that has left the screen without a close: take it down, so that what
-    // it covered comes back and it can show again.
-    if (houseAdsMenu && houseAdsMenu->isVisible() && !houseAdsMenu->isRunning()) {
+    // Shown on a scene that has left the scene stack without a close: take it down, so that
+    // what it covered comes back and it can show again. A scene only covered by a pushed one
+    // keeps it: the player finds it again when that scene returns.
+    if (houseAdsMenu && houseAdsMenu->isVisible() &&
+        !engine::Director::instance().isInSceneStack(houseAdsMenu->getScene())) {
         if (houseAdsMenu->getParent()) houseAdsMenu->removeFromParent();
         restoreAfterHouseAds();
     }
@@ -581,6 +666,7 @@ void AdsManager::processHouseAds(float dt, engine::Node* layer) {
     houseAdsMenu->setVisible(true);
     for (auto& b : banners_)
         if (b->isVisible()) b->hide(false);
+    if (webViewIconShown) webViewIcon->setVisible(false);
     for (auto& w : webViewAdList_)
         if (w->isVisible()) w->hide(false);
     engine::Settings::instance().setInt64("HOUSE_ADS_LAST_TIME", now);
@@ -601,6 +687,7 @@ void AdsManager::restoreAfterHouseAds() {
     if (houseAdsMenu) houseAdsMenu->setVisible(false);
     for (auto& b : banners_)
         if (b->isVisible()) b->show(false);
+    if (webViewIconShown) webViewIcon->setVisible(true);
     for (auto& w : webViewAdList_)
         if (w->isVisible()) w->show(nullptr, false);
 }

@@ -14,6 +14,7 @@
 
 namespace engine {
 class Node;
+class WebView;
 class Menu;
 class MenuItem;
 struct HttpResponse;
@@ -76,6 +77,20 @@ public:
     bool isWebViewAdsShowing(int id) const;
     // The web-view ad objects, in creation order.
     const std::vector<std::unique_ptr<AdsWebView>>& webViewAdList() const { return webViewAdList_; }
+    // The web-view ad that owns the view; null when none does.
+    AdsWebView* webViewAdOf(const engine::WebView* view) const;
+
+    // The more-apps page and the house-icon strip: loaded at start, shown only when asked.
+    void createMoreApp(const std::string& url);
+    void showMoreApp(engine::Node* node);
+    void hideMoreApp();
+    void createWebViewIcon(const std::string& url);
+    // Gravity 1: along the bottom edge; otherwise along the top edge.
+    void showWebViewIcon(engine::Node* node, int gravity);
+    void hideWebViewIcon();
+    bool isWebViewIconShown() const { return webViewIconShown; }
+    engine::WebView* getMoreApp() const { return moreApp_; }
+    engine::WebView* getWebViewIcon() const { return webViewIcon; }
 
     void showHouseAds(bool on);
     void update(float dt, engine::Node* layer);
@@ -198,6 +213,9 @@ private:
     bool adfurikunInited_ = false;
     bool smaadInited_ = false;
     bool chartboostInited_ = false;
+    engine::WebView* moreApp_ = nullptr;  // retained
+    bool webViewIconShown = false;
+    engine::WebView* webViewIcon = nullptr;  // retained
     std::vector<WebViewAd> webViews_;
     std::vector<std::unique_ptr<AdsWebView>> webViewAdList_;  // parallel to webViews_
     std::string houseAdsImage;

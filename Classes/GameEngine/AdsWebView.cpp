@@ -14,20 +14,39 @@
 namespace {
 
 constexpr float kRetrySeconds = 30.0f;
-// Host of the other ad network whose pages the ad view may load.
-constexpr const char* kImobileAdHostKey = "imobile_ad_host";
+// The one pending reload of a view: a newer failure replaces it instead of adding another.
+constexpr int kRetryActionTag = 0x5254;
 
-void reloadLater(engine::WebView* view, const std::string& url) {
-    view->runAction(engine::Sequence::create(
-        {engine::DelayTime::create(kRetrySeconds), engine::CallFunc::create([view, url]() { view->loadURL(url); })}));
+AdsWebView* adOf(const engine::WebView* view) {
+    AdsManager* ads = AdsManager::peekInstance();
+    return ads ? ads->webViewAdOf(view) : nullptr;
 }
 
+// Whether a host is `allowed` or one of its sub-domains (both lower case; never for "").
 bool hostAllowed(const std::string& host, const std::string& allowed) {
     if (host.empty() || allowed.empty()) return false;
     if (host == allowed) return true;
     // A sub-domain of the allowed host, e.g. "cdn." in front.
     return host.size() > allowed.size() && host.compare(host.size() - allowed.size(), allowed.size(), allowed) == 0 &&
            host[host.size() - allowed.size() - 1] == '.';
+}
+
+// The path of a URL ("" when it has none), without its query.
+std::string urlPath(const std::string& url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return "";
+    const size_t start = url.find_first_of("/?#", scheme + 3);
+    if (start == std::string::npos || url[start] != '/') return "";
+    const size_t end = url.find_first_of("?#", start);
+    return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// A page the view may not load in place goes to the browser only when the player tapped a
+// web link on a view he can see; a page that moves on its own never opens it.
+void openIfTapped(engine::WebView* sender, const std::string& url, bool onScreen) {
+    if (sender->isNavigationByTap() && onScreen && sender->getParent() && sender->isVisibleInTree() &&
+        AdsManager::isOpenableLink(url))
+        engine::Application::instance().openURL(url);
 }
 
 }  // namespace
@@ -63,6 +82,10 @@ AdsWebView::AdsWebView(int adId, const std::string& pageUrl, const engine::Size&
 
 AdsWebView::~AdsWebView() {
     if (!webView) return;
+    // A load still queued keeps the view alive; it must not call back into the ads.
+    webView->setOnShouldStartLoading(nullptr);
+    webView->setOnDidFinishLoading(nullptr);
+    webView->setOnDidFailLoading(nullptr);
     webView->stopAllActions();
     if (webView->getParent()) webView->removeFromParent();
     webView->release();
@@ -70,7 +93,7 @@ AdsWebView::~AdsWebView() {
 
 void AdsWebView::show(engine::Node* node, bool flag) {
     if (!flag) {
-        webView->setVisible(true);
+        if (!pageFailedLast) webView->setVisible(true);
         return;
     }
     visible = true;
@@ -79,8 +102,12 @@ void AdsWebView::show(engine::Node* node, bool flag) {
         webView->removeFromParent();
     }
     if (!node) return;
-    webView->setVisible(true);
+    webView->setVisible(!pageFailedLast);
     node->addChild(webView, 10000);
+    if (!retryUrl.empty()) {
+        webView->stopActionByTag(kRetryActionTag);
+        webView->loadURL(retryUrl);
+    }
 }
 
 void AdsWebView::hide(bool flag) {
@@ -95,23 +122,42 @@ void AdsWebView::hide(bool flag) {
     }
 }
 
+void AdsWebView::retryLater(const std::string& url) {
+    retryUrl = url;
+    webView->stopActionByTag(kRetryActionTag);
+    engine::WebView* view = webView;
+    engine::Action* retry = engine::Sequence::create(
+        {engine::DelayTime::create(kRetrySeconds), engine::CallFunc::create([view, url]() { view->loadURL(url); })});
+    retry->setTag(kRetryActionTag);
+    webView->runAction(retry);
+}
+
+void AdsWebView::pageFinished() {
+    pageFailedLast = false;
+    retryUrl.clear();
+    webView->stopActionByTag(kRetryActionTag);
+}
+
+void AdsWebView::pageFailed(const std::string& url) {
+    pageFailedLast = true;
+    webView->setVisible(false);
+    retryLater(url);
+}
+
+void AdsWebView::loadPutOff(const std::string& url) { retryLater(url); }
+
 bool webViewAdsShouldStartLoadWithRequest(engine::WebView* sender, const std::string& url) {
     AdsManager* ads = AdsManager::peekInstance();
     if (ads && ads->isPaused()) {
-        reloadLater(sender, url);
+        if (AdsWebView* ad = adOf(sender)) ad->loadPutOff(url);
         return false;
     }
     engine::log("AdsWebView: webViewAdsShouldStartLoadWithRequest %s", url.c_str());
     const std::string host = adsUrlHost(url);
     const std::string serverHost = adsUrlHost(GameConfig::instance().get(config::kAdServerAddress));
-    if (hostAllowed(host, serverHost) || hostAllowed(host, GameConfig::instance().get(kImobileAdHostKey)))
-        return true;
-    // Only a link the player tapped, in an ad he can see, gets the browser. A page that moves
-    // on its own (a script, a refresh, a redirect) never does, shown or not.
-    const bool onScreen = sender->getParent() && sender->isVisibleInTree() && ads &&
-                          ads->isWebViewAdsVisible(sender->getTag());
-    if (sender->isNavigationByTap() && onScreen && AdsManager::isOpenableLink(url))
-        engine::Application::instance().openURL(url);
+    const std::string partnerHost = adsUrlHost("http://" + GameConfig::instance().get(config::kImobileAdHost));
+    if (hostAllowed(host, serverHost) || hostAllowed(host, partnerHost)) return true;
+    openIfTapped(sender, url, ads && ads->isWebViewAdsVisible(sender->getTag()));
     return false;
 }
 
@@ -127,12 +173,34 @@ void webViewAdsDidFinishLoad(engine::WebView* sender, const std::string& url) {
                   static_cast<double>(pixels), static_cast<double>(width));
     sender->evaluateJS(zoom);
     sender->evaluateJS("javascript:(function() { $('body').bind('touchmove', function(e) { e.preventDefault() }) })()");
+    if (AdsWebView* ad = adOf(sender)) ad->pageFinished();
     AdsManager* ads = AdsManager::peekInstance();
-    if (ads && ads->isWebViewAdsVisible(sender->getTag())) sender->setVisible(true);
+    // Under a house ad it waits for the close, which brings it back.
+    if (ads && ads->isWebViewAdsVisible(sender->getTag()) && !ads->isHouseAdsShowing()) sender->setVisible(true);
 }
 
 void webViewAdsDidFailLoad(engine::WebView* sender, const std::string& url) {
     engine::log("AdsWebView: webViewAdsDidFailLoad %s", url.c_str());
     sender->setVisible(false);
-    reloadLater(sender, url);
+    if (AdsWebView* ad = adOf(sender)) ad->pageFailed(url);
+}
+
+bool webViewIconShouldStartLoadWithRequest(engine::WebView* sender, const std::string& url) {
+    AdsManager* ads = AdsManager::peekInstance();
+    if (ads && ads->isPaused()) return false;
+    engine::log("AdsManager: webViewIconShouldStartLoadWithRequest %s", url.c_str());
+    const std::string serverHost = adsUrlHost(GameConfig::instance().get(config::kAdServerAddress));
+    if (hostAllowed(adsUrlHost(url), serverHost) && urlPath(url).rfind("/ad", 0) == 0) return true;
+    openIfTapped(sender, url, ads && ads->isWebViewIconShown());
+    return false;
+}
+
+void webViewIconDidFinishLoad(engine::WebView* sender, const std::string& url) {
+    (void)sender;
+    engine::log("AdsManager: webViewIconDidFinishLoad %s", url.c_str());
+}
+
+void webViewIconDidFailLoad(engine::WebView* sender, const std::string& url) {
+    (void)sender;
+    engine::log("AdsManager: webViewIconDidFailLoad %s", url.c_str());
 }

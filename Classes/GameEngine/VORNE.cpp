@@ -44,12 +44,24 @@ std::string member(const engine::JsonValue& ad, const char* name) {
     return s == "NULL" ? std::string() : s;
 }
 
+constexpr int kMaxMinutes = 1000000;
+
 // The leading decimal number of a text; 0 when there is none.
 int leadingMinutes(const std::string& text) {
     long value = std::strtol(text.c_str(), nullptr, 10);
     if (value < 0) return 0;
-    if (value > 1000000) return 1000000;
+    if (value > kMaxMinutes) return kMaxMinutes;
     return static_cast<int>(value);
+}
+
+// "FREQUENCY": decimal text, or a server that sends the minutes as a JSON number; a number
+// is its whole minutes, held to the same range as the text.
+int frequencyMinutes(const engine::JsonValue& ad) {
+    const engine::JsonValue v = ad.getItem("FREQUENCY");
+    if (!v.isNumber()) return leadingMinutes(member(ad, "FREQUENCY"));
+    const double minutes = v.getDouble();
+    if (!(minutes > 0)) return 0;  // also NaN
+    return minutes >= static_cast<double>(kMaxMinutes) ? kMaxMinutes : static_cast<int>(minutes);
 }
 
 }  // namespace
@@ -169,7 +181,7 @@ bool VORNE::getHouseAds(const engine::JsonValue& ad) {
     const std::string link = member(ad, "LINK_URL");
     // Without a picture or a link there is nothing to show.
     if (image.empty() || link.empty()) return false;
-    AdsManager::getInstance()->setHouseAds(image, link, leadingMinutes(member(ad, "FREQUENCY")));
+    AdsManager::getInstance()->setHouseAds(image, link, frequencyMinutes(ad));
     return true;
 }
 
@@ -181,6 +193,6 @@ bool VORNE::getDialogAds(const engine::JsonValue& ad) {
     const std::string link = member(ad, "LINK_URL");
     // The dialog opens its link as it stands: a missing or non-web link is no ad.
     if (text.empty() || !AdsManager::isOpenableLink(link)) return false;
-    AdsManager::getInstance()->setDialogAds(text, link, leadingMinutes(member(ad, "FREQUENCY")));
+    AdsManager::getInstance()->setDialogAds(text, link, frequencyMinutes(ad));
     return true;
 }

@@ -429,7 +429,13 @@ void LayerManager::update(float dt) {
     createPTSeffect();
     disableCategoryByLayer(true);
     if (g->popupRequest >= 0) {
-        popupDialog->show(g->popupRequest);
+        // A request that finds the lock taken since it was made (a summon started by a tap
+        // of the same frame) is dropped: no popup opens under another's lock. The tutorial's
+        // lessons ask under their own lock on purpose.
+        if (!g->isTouchLocked || popupDialog->isShown() || g->tutorialStatus <= 24)
+            popupDialog->show(g->popupRequest);
+        else
+            g->knightPageRequest = false;
         g->popupRequest = -1;
     }
     if (g->summonAttackRequest) {
@@ -443,6 +449,7 @@ void LayerManager::update(float dt) {
             randBossAttackOrShield();
     }
 
+    tutorialStatusReached = std::max(tutorialStatusReached, g->tutorialStatus);
     switch (g->tutorialStatus) {
         case 3:
             startTimedLoops();
@@ -456,6 +463,8 @@ void LayerManager::update(float dt) {
         case 16:
             // The lesson's fireball comes 3 s after the step, and again whenever it is gone
             // without the step having moved on (a kill cleared it), so the step always ends.
+            // Once the lesson is done here, a reloaded status does not bring it back.
+            if (tutorialStatusReached > g->tutorialStatus) break;
             if (!tutorialAttackArmed || (!attackArmed && !boss->isFireEnemy() && !bossKilled)) {
                 tutorialAttackArmed = true;
                 attackCountdown = 3.0f;

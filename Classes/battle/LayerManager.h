@@ -129,6 +129,9 @@ public:
     // The one guard of the timed loops: set by the build or by tutorial step 3.
     bool tutorialLoopsStarted = false;
     bool tutorialEndDone = false;
+    // The furthest tutorial status seen on this battlefield: a return from the background
+    // reloads the last stored one, which can lie behind it.
+    int tutorialStatusReached = 0;
 
     static LayerManager* _instance;
 

@@ -270,18 +270,25 @@ void MainLayer::PlayCrystalAnimation() {
         engine::RepeatForever::create(engine::Animate::create(frames("UI/Crystal/crystal_%02d.png", 1, 4, 0.1f, false))));
 }
 
+bool MainLayer::panelIdleFor(bool on) const {
+    const int step = Game::getInstance()->tutorialStatus;
+    return on && step != 7 && step != 9 && step != 14;
+}
+
 void MainLayer::setTouchEnable(bool enable) {
+    fieldTouchOn_ = enable;
     const int step = Game::getInstance()->tutorialStatus;
     if (step == 7) {
         if (baseMenu) baseMenu->setEnabled(true);
-        isPanelIdle = false;
     } else if (step == 9 || step == 14) {
         if (baseMenu) baseMenu->setEnabled(false);
-        isPanelIdle = false;
     } else {
         if (baseMenu) baseMenu->setEnabled(enable);
-        if (status == kIdle) isPanelIdle = enable;
     }
+    // Under the lock, or at the lessons that hold the view still, the panel takes no drag;
+    // with touch back it is free again once no summon runs.
+    const bool idle = panelIdleFor(enable);
+    if (!idle || status == kIdle) isPanelIdle = idle;
 }
 
 // --- the gauge and the summon ------------------------------------------------------------------
@@ -553,7 +560,8 @@ void MainLayer::setEnableMenu(bool enable) {
     openButton->setTexture(enable ? "UI/btn_open.png" : "UI/btn_return.png");
 }
 
-void MainLayer::EnableMenuFinishCallback() { isPanelIdle = true; }
+// A lock taken during the slide (a summon, the casino) still holds when it ends.
+void MainLayer::EnableMenuFinishCallback() { isPanelIdle = status == kIdle && panelIdleFor(fieldTouchOn_); }
 
 void MainLayer::EnableMenubtnCallback(engine::Node*) {
     if (Game::getInstance()->isTouchLocked) return;

@@ -133,6 +133,9 @@ public:
 
 private:
     float spiritBaseX = 0.f, rockBaseX = 0.f;
+    bool fieldTouchOn_ = true;  // the battlefield's touch as last passed on (on until it first speaks)
+    // Whether the panel may be dragged with the battlefield's touch `on`.
+    bool panelIdleFor(bool on) const;
     void placeGauge();
     float openButtonClosedX() const;
 };

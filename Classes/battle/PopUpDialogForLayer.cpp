@@ -437,6 +437,9 @@ void PopUpDialogForLayer::show(int base) {
     panel->setPosition(Game::SCREEN_CENTER);
     closing = false;
     layoutPage();
+    // Opened under a lock held by another (a tutorial page whose lesson asks for it), the
+    // popup leaves that lock to its holder.
+    if (!shown) tookTouchLock_ = !g->isTouchLocked;
     g->isTouchLocked = true;
     shown = true;
     rootNode->setVisible(true);
@@ -453,7 +456,8 @@ void PopUpDialogForLayer::hide() {
     panel->stopAllActions();
     shown = false;
     closing = false;
-    g->isTouchLocked = false;
+    if (tookTouchLock_) g->isTouchLocked = false;
+    tookTouchLock_ = false;
     g->knightPageRequest = false;
     if (g->tutorialStatus > 24)
         if (TitleScene* screen = TitleScene::getInstance()) screen->isLayerPopupShown = false;

@@ -103,4 +103,7 @@ private:
     void startClosing(bool fromCloseButton);
     void shake();
     bool saveGold();
+
+    // The touch lock was free when this opening took it; only then does the close free it.
+    bool tookTouchLock_ = false;
 };

@@ -21,9 +21,22 @@ AppDelegate::~AppDelegate() = default;
 
 AppDelegate* AppDelegate::getInstance() { return dynamic_cast<AppDelegate*>(engine::App::getInstance()); }
 
+void AppDelegate::addBuildFolders() {
+    engine::FileUtils& files = engine::FileUtils::instance();
+#ifdef QV_ARTWORKS_DIR
+    files.addSearchPath(QV_ARTWORKS_DIR);
+#endif
+#ifdef QV_GENERATED_DIR
+    // The pictures and sounds the build draws come after, so a file put into artworks/ replaces one.
+    files.addSearchPath(QV_GENERATED_DIR);
+#endif
+}
+
 void AppDelegate::initGLContextAttrs() { engine::App::setGLContextAttrs({8, 8, 8, 8, 24, 8}); }
 
 bool AppDelegate::applicationDidFinishLaunching() {
+    // Before anything reads a file: the start-up reads texts and preloads the sounds.
+    addBuildFolders();
     engine::Director& director = engine::Director::instance();
     if (!director.hasView()) {
         director.setViewName("Quorvex4");
@@ -57,10 +70,6 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director.setDisplayStats(Game::getInstance()->isDebugMode());
     director.setAnimationInterval(1.0 / 60.0);
     engine::FileUtils::instance().addSearchPath("artworks");
-#ifdef QV_GENERATED_DIR
-    // The desktop builds draw the game's pictures and sounds into the build tree.
-    engine::FileUtils::instance().addSearchPath(QV_GENERATED_DIR);
-#endif
 
     director.runWithScene(SplashScene::scene());
     return true;

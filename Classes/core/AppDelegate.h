@@ -25,6 +25,9 @@ public:
     int32_t getReturnCount() const { return returnCount_; }
     // The application object of the process (the last one constructed), or null.
     static AppDelegate* getInstance();
+    // Adds the build's pictures, texts and sounds to the search path by their full paths, so
+    // that they are found from any working folder.
+    static void addBuildFolders();
 
 private:
     int32_t returnCount_ = 0;

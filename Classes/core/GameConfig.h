@@ -48,6 +48,7 @@ constexpr const char* kRectangleSpotId = "adgen_rectangle_spot_id";
 constexpr const char* kImobilePublisherId = "imobile_publisher_id";
 constexpr const char* kImobileMediaId = "imobile_media_id";
 constexpr const char* kImobileSpotId = "imobile_spot_id";
+constexpr const char* kImobileAdHost = "imobile_ad_host";     // pages the web-view ad may load
 constexpr const char* kVideoAppId = "adfurikun_app_id";
 constexpr const char* kTimeServerAddress = "time_server_address";
 constexpr const char* kTimeServerUser = "time_server_user";

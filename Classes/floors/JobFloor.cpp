@@ -570,12 +570,14 @@ void JobFloor::EnableMenuFinishCallback(engine::Node*) {
         Game* g = Game::getInstance();
         if (g->tutorialSubStep == 2) g->tutorialSubStep = 3;
     }
-    touchEnabled = true;
+    // A lock taken during the slide still holds when it ends.
+    touchEnabled = fieldTouchOn_;
 }
 
 void JobFloor::EnableMenubtnCallback(engine::Node*) { setEnableMenu(isMenuOpen); }
 
 void JobFloor::setTouchEnable(bool on) {
+    fieldTouchOn_ = on;
     touchEnabled = on && !(introPanel && introPanel->getNumberOfRunningActions() > 0);
 }
 

@@ -70,7 +70,8 @@ public:
     void EnableBtnByLv(int unlocked);
     void isBuild();
     void BuildForward();
-    // A running panel slide keeps the touch off until its end, whatever is asked meanwhile.
+    // The battlefield's touch, off while the screen's touch lock is held. A running panel
+    // slide keeps the floor's touch off until its end, which then follows the battlefield.
     void setTouchEnable(bool on);
 
     // --- panels and touch ---
@@ -132,6 +133,7 @@ private:
     float openButtonClosedX() const;
 
     const JobRow* row_;
+    bool fieldTouchOn_ = true;  // the battlefield's touch as last passed on (on until it first speaks)
     // Nodes whose call-backs point back at this floor: held so that a floor deleted before
     // the scene graph can cut them loose.
     engine::RefPtr<engine::Node> slidingPanel_;

@@ -66,9 +66,11 @@ bool TitleScene::advanceDailyReward(int32_t states[10], int savedYear, int saved
     if (year > savedYear) {
         // Only the night from the last day of one year to the first of the next keeps the streak.
         restart = !(year == savedYear + 1 && day == 0 && savedDay == lastDayOfYear(savedYear));
-    } else if (day > savedDay) {
+    } else if (year == savedYear && day > savedDay) {
         restart = day - savedDay > 1;
     } else {
+        // An earlier year is a clock set back: granting then would grant again when the
+        // clock is put right.
         return false;
     }
 

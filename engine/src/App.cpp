@@ -7,6 +7,9 @@
 #include "engine/Renderer.h"
 #include "engine/Types.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace engine {
 
 namespace {
@@ -14,12 +17,36 @@ App* registered = nullptr;
 GLContextAttrs contextAttrs;
 
 struct DriverState {
-    bool started = false;
-    bool background = false;
+    std::atomic<bool> started{false};  // read by touches from any thread
+    bool background = false;            // under the host mutex
 };
 DriverState& state() {
     static DriverState s;
     return s;
+}
+
+// A host may call from several threads (frames from its render thread, touches and the trips
+// away from its UI thread): the game runs one host call at a time.
+std::mutex& hostMutex() {
+    static std::mutex m;
+    return m;
+}
+thread_local bool t_inHostCall = false;
+
+// Runs `fn` as the only host call. A call made from inside another one on the same thread
+// (the game calling Java, Java calling back) already has the game to itself.
+template <typename F>
+void exclusive(F&& fn) {
+    if (t_inHostCall) {
+        fn();
+        return;
+    }
+    std::lock_guard<std::mutex> lock(hostMutex());
+    struct Inside {
+        Inside() { t_inHostCall = true; }
+        ~Inside() { t_inHostCall = false; }
+    } inside;
+    fn();
 }
 }  // namespace
 
@@ -45,7 +72,8 @@ std::unique_ptr<Renderer> makeRenderer(int width, int height, bool window, const
     return r;
 }
 
-bool surfaceCreated(int width, int height) {
+namespace {
+bool startOnSurface(int width, int height) {
     DriverState& s = state();
     if (s.started) {
         log("engine: the surface was created again (%dx%d); the game goes on as it was", width, height);
@@ -72,6 +100,13 @@ bool surfaceCreated(int width, int height) {
     }
     return true;
 }
+}  // namespace
+
+bool surfaceCreated(int width, int height) {
+    bool ok = false;
+    exclusive([&] { ok = startOnSurface(width, height); });
+    return ok;
+}
 
 bool isStarted() { return state().started; }
 
@@ -81,18 +116,15 @@ bool readyFor(const char* what) {
     log("engine: %s before the surface exists; ignored", what);
     return false;
 }
-}  // namespace
 
-void frame(float dt) {
-    if (readyFor("a frame")) Director::instance().step(dt);
+// A frame inside another host call would step the scene graph in the middle of its own walk.
+bool outsideHostCall(const char* what) {
+    if (!t_inHostCall) return true;
+    log("engine: %s inside another call of the host; ignored", what);
+    return false;
 }
 
-void frameRealtime() {
-    if (readyFor("a frame")) Director::instance().stepRealtime();
-}
-
-void touch(TouchPhase phase, int id, float x, float y) {
-    if (!readyFor("a touch")) return;
+void deliverTouch(TouchPhase phase, int id, float x, float y) {
     Director& d = Director::instance();
     const Vec2 p = d.frameToDesign(Vec2(x, y));
     switch (phase) {
@@ -103,33 +135,85 @@ void touch(TouchPhase phase, int id, float x, float y) {
     }
 }
 
-void enterBackground() {
-    if (!readyFor("going to the background")) return;
-    DriverState& s = state();
-    if (s.background) {
-        log("engine: already in the background; ignored");
+// What other threads handed over before the game leaves or comes back belongs to the time
+// before: a reward paid or a share's result is seen by that trip's save and return checks.
+void runHandedOver() { MainQueue::instance().runPending(); }
+}  // namespace
+
+// The thread that draws owns the scene graph.
+void frame(float dt) {
+    if (!readyFor("a frame") || !outsideHostCall("a frame")) return;
+    exclusive([&] {
+        MainQueue::instance().setMainThreadToCurrent();
+        Director::instance().step(dt);
+    });
+}
+
+void frameRealtime() {
+    if (!readyFor("a frame") || !outsideHostCall("a frame")) return;
+    exclusive([&] {
+        MainQueue::instance().setMainThreadToCurrent();
+        Director::instance().stepRealtime();
+    });
+}
+
+// A touch from any other thread, or from inside a host call, waits for the next frame, in
+// the order the touches came.
+void touch(TouchPhase phase, int id, float x, float y) {
+    if (!readyFor("a touch")) return;
+    MainQueue& q = MainQueue::instance();
+    if (!q.isMainThread() || t_inHostCall) {
+        q.post([phase, id, x, y] { deliverTouch(phase, id, x, y); });
         return;
     }
-    s.background = true;
-    if (App* app = App::getInstance()) app->applicationDidEnterBackground();
-    Director::instance().stopAnimation();
+    exclusive([&] { deliverTouch(phase, id, x, y); });
+}
+
+void enterBackground() {
+    if (!readyFor("going to the background")) return;
+    exclusive([] {
+        DriverState& s = state();
+        if (s.background) {
+            log("engine: already in the background; ignored");
+            return;
+        }
+        s.background = true;
+        runHandedOver();
+        if (App* app = App::getInstance()) app->applicationDidEnterBackground();
+        Director::instance().stopAnimation();
+    });
 }
 
 void enterForeground() {
     if (!readyFor("coming to the foreground")) return;
-    DriverState& s = state();
-    if (!s.background) {
-        log("engine: not in the background; ignored");
-        return;
-    }
-    s.background = false;
-    Director::instance().startAnimation();
-    if (App* app = App::getInstance()) app->applicationWillEnterForeground();
+    exclusive([] {
+        DriverState& s = state();
+        if (!s.background) {
+            log("engine: not in the background; ignored");
+            return;
+        }
+        s.background = false;
+        Director::instance().startAnimation();
+        runHandedOver();
+        if (App* app = App::getInstance()) app->applicationWillEnterForeground();
+    });
 }
 
-bool isInBackground() { return state().background; }
+void runAsHostCall(const std::function<void()>& fn) {
+    if (fn) exclusive(fn);
+}
 
-void resetForTests() { state() = DriverState{}; }
+bool isInBackground() {
+    bool away = false;
+    exclusive([&] { away = state().background; });
+    return away;
+}
+
+void resetForTests() {
+    std::lock_guard<std::mutex> lock(hostMutex());
+    state().started = false;
+    state().background = false;
+}
 
 }  // namespace driver
 }  // namespace engine

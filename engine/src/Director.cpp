@@ -136,6 +136,10 @@ Scene* Director::getRunningScene() const {
     return stack_.empty() ? nullptr : stack_.back();
 }
 
+bool Director::isInSceneStack(const Scene* s) const {
+    return s && std::find(stack_.begin(), stack_.end(), s) != stack_.end();
+}
+
 void Director::runWithScene(Scene* s) {
     if (!s) {
         log("Director: runWithScene with a null scene");

@@ -14,7 +14,13 @@
 #include "engine/Application.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/Menu.h"
+#include "engine/Node.h"
 #include "engine/Settings.h"
+#include "engine/Time.h"
+#include "render/Png.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -230,4 +236,54 @@ TEST_F(AdLogin, TheFirstAcceptableCandidatesAreHandedOn) {
                                              std::to_string(ads->getDialogAdsFrequency());
         EXPECT_EQ(dialog, c.dialog);
     }
+}
+
+// A server that sends the house ad's minutes as a JSON number instead of text: the house ad
+// still waits that long between showings (the text form and odd numbers alike).
+TEST_F(AdLogin, AHouseAdFrequencySentAsANumberKeepsItsInterval) {
+    int64_t now = 1800000000;
+    engine::setClockForTesting([&now] { return now; });
+    const std::string made = temp.file("made.png");
+    ASSERT_TRUE(engine::writePng(made, 518, 300, std::vector<uint32_t>(518 * 300, 0xff00ff00u)));
+    server.answer("/pic.png", "200 OK", engine::FileUtils::instance().getStringFromFile(made));
+    const std::string picture = server.address().substr(std::string("http://").size()) + "/pic.png";
+    engine::Director& d = engine::Director::instance();
+    engine::Scene* scene = engine::Scene::create();
+    d.runWithScene(scene);
+    d.step(1.0f / 60.0f);
+
+    const struct {
+        const char* frequency;
+        int64_t wait;  // seconds between showings
+    } cases[] = {
+        {"\"60\"", 3600}, {"60", 3600}, {"60.9", 3600}, {"6e1", 3600},
+        {"90", 5400},     {"0", 0},     {"-5", 0},      {"1e300", 1000000LL * 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frequency);
+        AdsManager::resetForTesting();
+        VORNE::resetForTesting();
+        engine::Settings::instance().remove("HOUSE_ADS_LAST_TIME");
+        logInWith(std::string(R"({"HOUSEAD": {"URL_SCHEME": "new", "IMG_URL": ")") + picture +
+                  R"(", "LINK_URL": "shop.example.test/x", "FREQUENCY": )" + c.frequency + "}}");
+        LocalAdServer::settle();  // the picture
+        AdsManager* ads = AdsManager::getInstance();
+        ads->showHouseAds(true);
+        auto shown = [&] {
+            ads->update(1.0f / 60.0f, scene);
+            return ads->isHouseAdsShowing();
+        };
+        ASSERT_TRUE(shown()) << "the first showing";
+        EXPECT_EQ(engine::Settings::instance().getInt64("HOUSE_ADS_LAST_TIME", 0), now);
+        ads->houseAdsCloseClicked();
+        const int64_t shownAt = now;
+        if (c.wait > 0) {
+            now = shownAt + c.wait - 1;
+            EXPECT_FALSE(shown()) << "a second early";
+        }
+        now = shownAt + c.wait;
+        EXPECT_TRUE(shown()) << "when due";
+        ads->houseAdsCloseClicked();
+    }
+    engine::setClockForTesting(nullptr);
 }

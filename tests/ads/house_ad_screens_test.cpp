@@ -1,5 +1,6 @@
-// The house ad against the screens it covers: no network banner over it, and a screen that
-// leaves while it shows takes it down, so the banner and later house ads come back.
+// The house ad against the screens it covers: no network banner over it; a screen that
+// leaves while it shows takes it down, so the banner and later house ads come back; a screen
+// only covered by another keeps it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,10 +11,14 @@
 #include "GameEngine/CommonFunction.h"
 #include "dialogs/KillBossScene.h"
 #include "engine/Plugins.h"
+#include "engine/Renderer.h"
+#include "engine/Settings.h"
+#include "engine/Sprite.h"
 #include "engine/Time.h"
 #include "render/Png.h"
 #include "support/GameFixture.h"
 #include "support/SceneQuery.h"
+#include "engine/render_support.h"
 
 namespace {
 
@@ -48,10 +53,11 @@ protected:
         CommonFunction::setInstanceForTesting(nullptr);
     }
 
-    // A saved house-ad picture one line high, so that it covers only a thin strip across the
-    // middle and leaves the screen's own buttons free.
-    static void savePicture() {
-        ASSERT_TRUE(engine::writePng(houseads::picturePath(), 518, 1, std::vector<uint32_t>(518, 0xff0000ffu)));
+    // A saved house-ad picture, by default one line high, so that it covers only a thin strip
+    // across the middle and leaves the screen's own buttons free.
+    static void savePicture(int height = 1, uint32_t colour = 0xff0000ffu) {
+        ASSERT_TRUE(engine::writePng(houseads::picturePath(), 518, height,
+                                     std::vector<uint32_t>(static_cast<size_t>(518 * height), colour)));
         AdsManager::getInstance()->loadHouseAds();
         ASSERT_NE(AdsManager::getInstance()->getHouseAdsMenu(), nullptr);
     }
@@ -125,6 +131,66 @@ TEST_F(HouseAdScreens, AVictoryScreenClosedUnderTheHouseAdBringsBackTheBannerAnd
     step(1);
     EXPECT_TRUE(houseAdOnScreen());
     EXPECT_FALSE(bannerOnScreen());
+}
+
+// A house ad that came up on the battle screen stays there under a boss kill's victory screen
+// (only its own close or a tap takes it down): the player finds it again when the victory
+// screen closes, and the hour to the next one counts from when it was shown.
+TEST_F(HouseAdScreens, AHouseAdOnTheBattleScreenIsStillThereWhenTheVictoryScreenCloses) {
+    SavedGame s = SavedGame::pastTutorial();
+    s.bossLevel = 3;
+    start(s);
+    skipLoading();
+    // The picture in a colour that nothing on the battle screen has, across the middle.
+    const engine::Color4B picture(30, 200, 90, 255);
+    savePicture(200, engine::packRGBA(picture.r, picture.g, picture.b, picture.a));
+    step(1);
+    ASSERT_TRUE(houseAdOnScreen());
+    const int64_t shownAt = now;
+
+    now += 60;
+    field()->KilledBoss();
+    ASSERT_TRUE(stepToPushedScene(3)) << "no victory screen";
+    KillBossScene* victory = runningLayer<KillBossScene>();
+    ASSERT_NE(victory, nullptr);
+    // Drawn from here on, to see what the player gets when the victory screen goes.
+    auto sdl = engine::createSdlRenderer(640, 960, false, "houseads");
+    ASSERT_NE(sdl, nullptr);
+    engine::Renderer* renderer = sdl.get();
+    engine::Director::instance().setRenderer(std::move(sdl));
+    auto middle = [&] {
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+        EXPECT_TRUE(renderer->readPixels(w, h, px));
+        return px.empty() ? engine::Color4B() : rendertest::at(px, w, h, 320, 480);
+    };
+    stepSeconds(0.6);  // the popup has scaled in
+    engine::MenuItem* close = itemWithPicture(victory, "UI/btn_close.png");
+    ASSERT_NE(close, nullptr);
+    press(close);
+    step(2);
+    ASSERT_EQ(runningLayer<KillBossScene>(), nullptr) << "the victory screen closed";
+    EXPECT_TRUE(houseAdOnScreen());
+    EXPECT_PRED2(rendertest::near, middle(), picture) << rendertest::str(middle());
+    EXPECT_FALSE(bannerOnScreen());
+    EXPECT_EQ(engine::Settings::instance().getInt64("HOUSE_ADS_LAST_TIME", 0), shownAt);
+
+    // Closed, the next one waits its hour from when this one was shown.
+    engine::MenuItem* adClose = houseAdCloseButton();
+    ASSERT_NE(adClose, nullptr);
+    tapCentreOf(adClose);
+    step(1);
+    EXPECT_FALSE(houseAdOnScreen());
+    EXPECT_FALSE(rendertest::near(middle(), picture)) << "the battle screen again";
+    EXPECT_TRUE(bannerOnScreen());
+    now = shownAt + 3599;
+    step(1);
+    EXPECT_FALSE(houseAdOnScreen());
+    now = shownAt + 3600;
+    step(1);
+    EXPECT_TRUE(houseAdOnScreen());
+    EXPECT_PRED2(rendertest::near, middle(), picture) << rendertest::str(middle());
+    engine::TextureCache::instance().removeAll();
 }
 
 // Drawn by the offscreen renderer, a house ad of the tallest picture allowed (its backdrop

@@ -311,6 +311,24 @@ TEST_F(PopupPurchase, HidingAClosedPopupChangesNoLock) {
     EXPECT_FALSE(screen()->isLayerPopupShown);
 }
 
+// Opened under a lock another holds (the tutorial's lessons open it so), the popup leaves
+// that lock to its holder when its close button shuts it; opened with the lock free, it
+// frees what it took.
+TEST_F(PopupPurchase, ClosingFreesOnlyALockThePopupTook) {
+    startWithGold(0);
+    for (const bool heldBefore : {true, false}) {
+        SCOPED_TRACE(heldBefore ? "lock held before" : "lock free before");
+        game()->isTouchLocked = heldBefore;
+        popup()->show(1);
+        finishAnimations();
+        ASSERT_TRUE(game()->isTouchLocked);
+        press(popup()->closeButtons[0]);
+        finishAnimations();
+        ASSERT_FALSE(popup()->isShown());
+        EXPECT_EQ(game()->isTouchLocked, heldBefore);
+    }
+}
+
 TEST_F(PopupPurchase, CloseIsIgnoredDuringTheTutorialsHireAndCureSteps) {
     startWithGold(0);
     openPopup(1);

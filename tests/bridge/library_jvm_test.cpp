@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "GameEngine/DataManager.h"
+#include "GameEngine/LocalizedString.h"
 #include "core/GameConfig.h"
 #include "dialogs/OpeningScene.h"
+#include "engine/Application.h"
 #include "engine/Menu.h"
 #include "support/GameFixture.h"
 #include "support/SceneQuery.h"
@@ -62,20 +64,26 @@ struct JavaRun {
     }
 };
 
-// Runs the Java host with `commands` in a fresh data folder below `dir`.
-JavaRun runJavaHost(const TempDir& dir, const std::vector<std::string>& commands) {
+std::string checkoutFolder() {
+    const std::string artworks = QV_ARTWORKS_DIR;
+    return artworks.substr(0, artworks.rfind('/'));
+}
+
+// Runs the Java host with `commands` in a fresh data folder below `dir`, from the working
+// folder `workDir` (the checkout unless given), on a device of the language `lang`.
+JavaRun runJavaHost(const TempDir& dir, const std::vector<std::string>& commands, std::string workDir = "",
+                    const std::string& lang = "en") {
     std::string script;
     for (const std::string& c : commands) script += c + "\n";
     EXPECT_TRUE(dir.write("host.txt", script));
-    std::string sourceDir = QV_ARTWORKS_DIR;
-    sourceDir = sourceDir.substr(0, sourceDir.rfind('/'));
-    std::string env = "LANGUAGE=en LANG=en_US.UTF-8 LC_ALL= XDG_DATA_HOME=" + shellQuoted(dir.file("data"));
+    if (workDir.empty()) workDir = checkoutFolder();
+    const std::string locale = lang == "ja" ? "ja_JP.UTF-8" : "en_US.UTF-8";
+    std::string env = "LANGUAGE=" + lang + " LANG=" + locale + " LC_ALL= XDG_DATA_HOME=" + shellQuoted(dir.file("data"));
 #ifdef QV_ASAN_RUNTIME
     // The library is built with AddressSanitizer; its runtime must come first in a plain java.
     env += " LD_PRELOAD=" + shellQuoted(QV_ASAN_RUNTIME);
 #endif
-    // The app's assets folder is "artworks" below the working folder, as on the phone.
-    const std::string cmd = "cd " + shellQuoted(sourceDir) + " && env " + env + " timeout 240 " + shellQuoted(QV_JAVA) +
+    const std::string cmd = "cd " + shellQuoted(workDir) + " && env " + env + " timeout 240 " + shellQuoted(QV_JAVA) +
                             " -Xrs -Xcheck:jni -XX:-UsePerfData -XX:+UseSerialGC -Xmx256m -cp " +
                             shellQuoted(QV_TEST_CLASSES_DIR) + " engine.LibraryHost < " + shellQuoted(dir.file("host.txt")) +
                             " > " + shellQuoted(dir.file("out.txt")) + " 2>&1";
@@ -261,4 +269,76 @@ TEST_F(GameLibraryJvm, AJavaHostLoadsTheLibraryAndDrivesTheGame) {
     DataManager* store = DataManager::getInstance();
     EXPECT_TRUE(store->loadData("OPENING_PLAYED", false, true));
     EXPECT_NE(store->loadData("LOCAL_TIME_BY_PHONE", std::string(""), true), "");
+}
+
+// A host whose working folder is not the checkout: the texts the game sends to the Java side
+// are the language file's own, and no sound is missing when the start-up preloads them.
+TEST_F(GameLibraryJvm, FromAnyWorkingFolderTheTextsAndSoundsAreFound) {
+    for (const std::string lang : {"en", "ja"}) {
+        SCOPED_TRACE(lang);
+        // What the language file says, and where the screenshot button of the main screen is.
+        engine::Application::instance().setCurrentLanguageCode(lang);
+        LocalizedStringReset();
+        auto said = [](const char* key) { return LocalizedString(key, "ERROR"); };
+        const std::string shareTitle = "S:" + said("APP_NAME");
+        const std::string shareText = said("SHARE_DESC");
+        const std::string shareLink = "S:http://" + said("SHARE_URL_AND");
+        const std::string invitation = "showDialogAds|S:Kestrovan Tech.|S:" + said("MSG_FB") + "|S:" +
+                                       said("CANCEL_TEXT") + "|S:" + said("TXT_OK") + "|S:" + said("LINK_FB");
+        ASSERT_NE(said("APP_NAME"), "ERROR");
+        std::string shot;
+        {
+            TempDir scratch;
+            start(SavedGame::pastTutorial());
+            const engine::Rect box = screen()->screenshotButton->rect();
+            shot = std::to_string(box.getMidX()) + " " + std::to_string(static_cast<float>(kSurfaceH) - box.getMidY());
+            engine::Director::instance().reset();
+            Game::destroyInstance();
+            DataManager::destroyInstance();
+        }
+        // A player past the tutorial and the opening story, who was never invited.
+        TempDir dir;
+        engine::FileUtils::instance().setWritablePath(dir.file("data/quorvex4"));
+        save(SavedGame::pastTutorial());
+        DataManager::getInstance()->saveData("OPENING_PLAYED", true, true);
+        DataManager::destroyInstance();
+        engine::Settings::closeInstance();
+
+        const std::string frames = std::string(" ") + kFrame;
+        const JavaRun run = runJavaHost(dir,
+                                        {
+                                            "load " + std::string(QV_GAME_LIBRARY),
+                                            "surface 640 960",
+                                            "frames 600" + frames,  // the splash and the loading screen
+                                            "began " + shot,
+                                            "ended " + shot,
+                                            "frames 10" + frames,
+                                            "calls",
+                                            "mark done",
+                                        },
+                                        dir.path(), lang);
+        const std::string all = joined(run.lines);
+        ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "the Java host failed:\n" << all;
+        ASSERT_TRUE(run.phases.count("done")) << all;
+        for (const std::string& l : run.lines) {
+            EXPECT_EQ(l.rfind("Audio: file not found", 0), std::string::npos) << l;
+            EXPECT_EQ(l.find("JSON error"), std::string::npos) << l;
+        }
+        // The share of the screenshot carries the language's texts.
+        // The start-up sets placeholders first; the screenshot's share comes last.
+        const auto share = std::find_if(run.lines.rbegin(), run.lines.rend(), [](const std::string& l) {
+            return l.rfind("host: call setGameShareInfo|", 0) == 0;
+        });
+        ASSERT_NE(share, run.lines.rend()) << all;
+        ASSERT_EQ(std::count(run.lines.begin(), run.lines.end(), "host: call showGameShareTwitter"), 1)
+            << "the screenshot opens no share\n" << all;
+        EXPECT_NE(share->find(shareTitle), std::string::npos) << *share;
+        EXPECT_NE(all.find(shareText), std::string::npos) << *share;
+        EXPECT_NE(share->find(shareLink), std::string::npos) << *share;
+        EXPECT_EQ(all.find("S:ERROR"), std::string::npos) << all;
+        // Abroad the first start invites to the social page, in the language's words.
+        if (lang == "en") {
+            EXPECT_NE(all.find("host: call " + invitation + "\n"), std::string::npos) << all;
+        }
+    }
 }

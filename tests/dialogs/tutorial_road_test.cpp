@@ -1,95 +1,11 @@
 // A new player's road through the tutorial on the whole headless game, with nothing but the
-// taps a player makes: the assistant's next button, the priest, the floor's panel and hire
-// button, the purchase and the fireball.
+// taps a player makes.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <string>
 #include <vector>
 
-#include "battle/MainLayer.h"
-#include "battle/PopUpDialogForLayer.h"
-#include "dialogs/TutorialDialog.h"
-#include "engine/Menu.h"
-#include "engine/Sprite.h"
-#include "floors/JobFloor.h"
-#include "support/GameFixture.h"
-
-namespace {
-
-class TutorialRoad : public GameFixture {
-protected:
-    TutorialDialog* overlay() const { return screen()->tutorialDialog; }
-    PopUpDialogForLayer* popup() const { return field()->popupDialog; }
-
-    // Steps frames until the condition holds; false when it has not after `seconds`.
-    bool waitFor(const std::function<bool()>& done, double seconds) {
-        for (int f = 0; f < static_cast<int>(seconds * 60.0); ++f) {
-            if (done()) return true;
-            step(1);
-        }
-        return done();
-    }
-
-    // Where a node is drawn: the centre of its content on the screen.
-    static engine::Vec2 centreOf(const engine::Node* n) {
-        const engine::Size s = n->getContentSize();
-        return n->convertToWorldSpace(engine::Vec2(s.width / 2, s.height / 2));
-    }
-
-    void tapNode(const engine::Node* n) { tap(centreOf(n)); }
-
-    // The visible button showing `picture` below `root`.
-    static engine::MenuItem* findButton(engine::Node* root, const std::string& picture) {
-        if (!root) return nullptr;
-        if (auto* item = dynamic_cast<engine::MenuItemSprite*>(root)) {
-            auto* normal = dynamic_cast<engine::Sprite*>(item->getNormalImage());
-            if (normal && normal->getTexture() && item->isVisibleInTree() &&
-                normal->getTexture()->getName().find(picture) != std::string::npos)
-                return item;
-        }
-        for (engine::Node* child : root->getChildren())
-            if (engine::MenuItem* found = findButton(child, picture)) return found;
-        return nullptr;
-    }
-
-    // Reads on with the next button (a tap finishes the text, the next moves on) until the
-    // overlay stands at `target`.
-    void readTo(int target) {
-        TutorialDialog* t = overlay();
-        const int most = 2 * (target - t->step) + 2;
-        for (int taps = 0; taps < most && t->step < target; ++taps) {
-            stepSeconds(0.5);
-            tap(Game::SCREEN_CENTER);
-        }
-        ASSERT_EQ(t->step, target);
-        // The last step hands over at once: the battlefield ends the tutorial in that frame.
-        if (target < 24) {
-            EXPECT_EQ(game()->tutorialStatus, target);
-        }
-    }
-
-    // The driver opens the next page once the game has moved the status on.
-    void expectPageOpens(int page) {
-        ASSERT_TRUE(waitFor([&] { return overlay()->isShown && overlay()->step == page; }, 3.0))
-            << "status " << game()->tutorialStatus << ", overlay at " << overlay()->step;
-        EXPECT_TRUE(game()->isTouchLocked);
-    }
-
-    // Gets back from the victory screen with its close button.
-    void closeVictory() {
-        engine::Director& d = engine::Director::instance();
-        ASSERT_EQ(d.getSceneCount(), 2u);
-        stepSeconds(1.0);  // its popup has grown in
-        engine::MenuItem* close = findButton(d.getRunningScene(), "UI/btn_close.png");
-        ASSERT_NE(close, nullptr);
-        tapNode(close);
-        step(2);
-        ASSERT_EQ(d.getSceneCount(), 1u);
-    }
-};
-
-}  // namespace
+#include "core/AppDelegate.h"
+#include "dialogs/tutorial_road.h"
 
 TEST_F(TutorialRoad, ANewPlayerWalksThroughTheWholeTutorial) {
     start();
@@ -259,57 +175,7 @@ struct AnyStepCase {
     bool playerState;  // the floors as a player has them at that step; else nothing hired and nothing destroyed
 };
 
-class TutorialFromAnyStep : public TutorialRoad, public ::testing::WithParamInterface<AnyStepCase> {
-protected:
-    void tapIfShown(engine::Node* n) {
-        if (n && n->isVisibleInTree()) tapNode(n);
-    }
-
-    // One decision of a player who taps what the screen shows.
-    void playerActs() {
-        engine::Director& d = engine::Director::instance();
-        if (d.getSceneCount() == 2) {
-            stepSeconds(1.0);
-            tapIfShown(findButton(d.getRunningScene(), "UI/btn_close.png"));
-            return;
-        }
-        if (overlay()->isShown) {
-            stepSeconds(0.5);
-            tap(Game::SCREEN_CENTER);
-            return;
-        }
-        if (popup()->isShown()) {
-            stepSeconds(0.6);
-            tapIfShown(popup()->purchaseButton);
-            return;
-        }
-        JobFloor* floor1 = field()->level1;
-        switch (game()->tutorialStatus) {
-            case 7:
-                tapIfShown(field()->mainLayer->detectItem);
-                break;
-            case 9:
-                if (!floor1->isMenuOpen) {
-                    tapIfShown(floor1->openButton);
-                } else {
-                    engine::MenuItem* hire = findButton(floor1->introPanel, "UI/btn_add.png");
-                    if (!hire) hire = findButton(floor1->statusPanel, "UI/btn_add.png");
-                    tapIfShown(hire);
-                }
-                break;
-            case 14:
-                tapIfShown(floor1->damagedBanner);
-                break;
-            case 16:
-                for (int i = 0; i < BossAI::kFireballSlots; ++i)
-                    if (boss()->fireballInFlight[i]) tapIfShown(boss()->fireballSprites[i]);
-                break;
-            default:
-                break;
-        }
-        stepSeconds(0.3);
-    }
-};
+class TutorialFromAnyStep : public TutorialRoad, public ::testing::WithParamInterface<AnyStepCase> {};
 
 }  // namespace
 
@@ -345,3 +211,55 @@ INSTANTIATE_TEST_SUITE_P(Stored, TutorialFromAnyStep, ::testing::ValuesIn([] {
                              return "status" + std::to_string(i.param.stored) + (i.param.bossAtZero ? "_hp0" : "") +
                                     (i.param.playerState ? "" : "_nothingHired");
                          });
+
+// A trip to the background during the last pages reloads the stored 16 while they show. The
+// fireball of that lesson was stopped on this battlefield: none comes again, during the pages
+// or after the end, whether the player reads slowly or taps through.
+TEST_F(TutorialRoad, ATripAwayDuringTheLastPagesBringsNoFireball) {
+    for (const double pace : {0.4, 4.0}) {
+        for (int page = 17; page <= 23; ++page) {
+            SCOPED_TRACE("away at page " + std::to_string(page) + ", a tap every " + std::to_string(pace) + " s");
+            TearDown();
+            SetUp();
+            AppDelegate app;
+            SavedGame s;
+            s.tutorialStatus = 16;
+            s.bossLevel = 2;  // past the first kill, as a player at this step is
+            s.enabledLayers = 2;
+            s.heroes = {{1, 1}};
+            start(s);
+            skipLoading();
+            BossAI* b = boss();
+            ASSERT_TRUE(waitFor([&] { return b->isFireEnemy() && game()->tutorialFingerShown; }, 8.0));
+            for (int i = 0; i < BossAI::kFireballSlots; ++i)
+                if (b->fireballInFlight[i]) tapNode(b->fireballSprites[i]);
+            ASSERT_TRUE(waitFor([&] { return overlay()->isShown && overlay()->step == 17 && !b->isFireEnemy(); }, 5.0));
+            ASSERT_NO_FATAL_FAILURE(readTo(page));
+
+            app.applicationDidEnterBackground();
+            app.applicationWillEnterForeground();
+
+            // Frames stepped with the battlefield watched: a fireball or a lost floor is a fault.
+            bool fireball = false;
+            auto watch = [&](double seconds) {
+                for (int f = static_cast<int>(seconds * 60.0); f > 0; --f) {
+                    step(1);
+                    fireball = fireball || b->isFireEnemy();
+                }
+            };
+            for (int taps = 0; taps < 40 && game()->tutorialStatus <= 24; ++taps) {
+                watch(pace);
+                tap(Game::SCREEN_CENTER);
+            }
+            ASSERT_GT(game()->tutorialStatus, 24) << "the tutorial does not end";
+            EXPECT_EQ(storedInt("DATA_SAVE_TUTORIAL_STATUS"), 25);
+            watch(30.0);
+            EXPECT_FALSE(fireball) << "a fireball came after the lesson was done";
+            EXPECT_FALSE(game()->disableCategory[1]);
+            EXPECT_FALSE(DataManager::getInstance()->loadData("DATA_SAVE_USER_DISABLE_CATEGORY_[1]", false, true));
+            EXPECT_FALSE(game()->isTouchLocked);
+            app.applicationDidEnterBackground();  // leaves the store as a killed process would
+            app.applicationWillEnterForeground();
+        }
+    }
+}

@@ -2,6 +2,7 @@
 // pixels, background and foreground, and calls that come in the wrong order.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +37,12 @@ public:
         Menu* menu = Menu::create({item});
         menu->setPosition(Vec2::ZERO);
         scene->addChild(menu);
-        scene->schedule([this](float dt) { frames.push_back(dt); }, "frames");
+        scene->schedule(
+            [this](float dt) {
+                frames.push_back(dt);
+                if (duringFrame) duringFrame();
+            },
+            "frames");
         d.runWithScene(scene);
         return true;
     }
@@ -46,6 +52,7 @@ public:
     std::vector<std::string> calls;
     std::vector<float> frames;
     MenuItem* item = nullptr;
+    std::function<void()> duringFrame;  // run inside each frame's step
 };
 
 class AppDriver : public EngineFixture {
@@ -150,6 +157,32 @@ TEST_F(AppDriver, CallsInTheWrongOrderLogOneLineEachAndChangeNothing) {
     driver::enterForeground();
     EXPECT_EQ(logs, (std::vector<std::string>{"engine: not in the background; ignored"}));
     EXPECT_EQ(app->calls, (std::vector<std::string>{"launch", "background", "foreground"}));
+}
+
+// The host called back from inside a frame (the game calls Java, Java calls the library):
+// a frame there is refused; a touch waits for the frame's turn for handed-over calls.
+TEST_F(AppDriver, ACallFromInsideAFrameNeverRunsInTheMiddleOfIt) {
+    auto app = std::make_unique<ProbeApp>();
+    ASSERT_TRUE(driver::surfaceCreated(640, 960));
+    driver::frame(0.f);
+    const Vec2 p = pixelsOf(app->item);
+    app->frames.clear();
+    bool first = true;
+    std::vector<std::string> callsInside;
+    app->duringFrame = [&] {
+        if (!first) return;
+        first = false;
+        driver::frame(0.5f);
+        driver::touch(driver::TouchPhase::Began, 0, p.x, p.y);
+        driver::touch(driver::TouchPhase::Ended, 0, p.x, p.y);
+        callsInside = app->calls;
+    };
+    logs.clear();
+    driver::frame(0.1f);
+    EXPECT_EQ(app->frames, (std::vector<float>{0.1f}));
+    EXPECT_EQ(logs, (std::vector<std::string>{"engine: a frame inside another call of the host; ignored"}));
+    EXPECT_EQ(callsInside, (std::vector<std::string>{"launch"})) << "the touch ran in the middle of the frame";
+    EXPECT_EQ(app->calls, (std::vector<std::string>{"launch", "tapped"}));
 }
 
 TEST_F(AppDriver, TheGamesApplicationNamesItsRenderingContextBeforeTheRendererIsMade) {

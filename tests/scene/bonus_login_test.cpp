@@ -2,6 +2,7 @@
 #include <array>
 #include <string>
 
+#include "core/AppDelegate.h"
 #include "engine/Sprite.h"
 #include "scene/bonus_fixture.h"
 
@@ -34,6 +35,8 @@ const DayCase kDayCases[] = {
     {"new year's second day", {2, 2, 0, 0, 0, 0, 0, 0, 0, 0}, 125, 364, 126, 1, true, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     {"a whole year skipped", {2, 2, 0, 0, 0, 0, 0, 0, 0, 0}, 124, 365, 126, 0, true, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     {"clock set back a year, earlier day", {2, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 126, 100, 125, 50, false,
+     {2, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"clock set back a year, later day", {2, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 126, 100, 125, 200, false,
      {2, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     {"clock set back within the year", {2, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 126, 100, 126, 99, false,
      {2, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -211,4 +214,34 @@ TEST_F(LoginBonus, DayButtonsShowTheirStateAndTheBigDays) {
                 found = true;
         EXPECT_TRUE(found);
     }
+}
+
+// A clock set back a year to a later day of that year, then put right: one real day, one
+// grant. The player claims by tapping and returns from the background under each clock.
+TEST_F(LoginBonus, AClockSetBackAYearAndPutRightGrantsNothingMoreThatDay) {
+    AppDelegate app;
+    startPlaying();
+    ASSERT_NE(screen()->dailyRewardNode, nullptr);
+    stepSeconds(0.5);
+    const int32_t stones = game()->stone;
+    tapDay(0);
+    ASSERT_EQ(game()->stone, stones + 1);
+    const std::string granted = storedText("KEY_SAVE_DATE");
+
+    auto comeBackAndClaimAll = [&] {
+        app.applicationDidEnterBackground();
+        app.applicationWillEnterForeground();
+        step(1);
+        stepSeconds(0.5);
+        if (screen()->dailyRewardNode)
+            for (int d = 0; d < 10; ++d) tapDay(d);
+    };
+    setDate(2025, 8, 20);  // a year back, later in the year than 10 March
+    comeBackAndClaimAll();
+    EXPECT_EQ(game()->stone, stones + 1) << "the clock set back granted a day";
+    EXPECT_EQ(storedText("KEY_SAVE_DATE"), granted) << "the clock set back moved the granted day";
+    setDate(2026, 3, 10, 18);  // put right, the same real day
+    comeBackAndClaimAll();
+    EXPECT_EQ(game()->stone, stones + 1) << "the clock put right granted again";
+    EXPECT_EQ(storedInt("KEY_STONE"), stones + 1);
 }

@@ -135,7 +135,8 @@ protected:
         return start();
     }
 
-    void step(int frames = 1) {
+    // A host driving the game another way (its own threads) overrides these two.
+    virtual void step(int frames = 1) {
         for (int i = 0; i < frames; ++i) engine::Director::instance().step(kDt);
     }
 
@@ -173,7 +174,7 @@ protected:
         skipLoading();
     }
 
-    void tap(const engine::Vec2& p, int id = 1) {
+    virtual void tap(const engine::Vec2& p, int id = 1) {
         engine::Director& d = engine::Director::instance();
         d.touchBegan(id, p);
         d.touchEnded(id, p);

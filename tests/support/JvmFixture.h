@@ -33,8 +33,9 @@ public:
         return created;
     }
 
-protected:
-    void SetUp() override {
+    // Hands the VM to the engine, the calling thread being the main one; skips the test where
+    // the VM cannot run. Other fixtures call these two from their own SetUp and TearDown.
+    static void useVm() {
 #ifdef QV_JVM_UNDER_ASAN
         const char* opts = std::getenv("ASAN_OPTIONS");
         if (!opts || !std::strstr(opts, "handle_segv=0"))
@@ -45,11 +46,15 @@ protected:
         engine::jni::setJavaVM(vm());
     }
 
-    void TearDown() override {
+    static void dropVm() {
         engine::MainQueue::instance().runPending();
         engine::jni::resetForTests();
         engine::jni::setJavaVM(nullptr);
     }
+
+protected:
+    void SetUp() override { useVm(); }
+    void TearDown() override { dropVm(); }
 
     JNIEnv* env() { return engine::jni::getEnv(); }
 

@@ -3,6 +3,7 @@
 // background and foreground in any number. A call out of order logs one line and is ignored.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,10 +26,16 @@ bool isStarted();
 void frame(float dt);
 void frameRealtime();
 
-// A touch at surface pixels (origin top-left).
+// A touch at surface pixels (origin top-left). One from a thread other than the one that
+// draws waits for the next frame, in order.
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 void touch(TouchPhase phase, int id, float x, float y);
 
+// Any host call may come from any thread: each runs alone, never beside a frame. This runs
+// `fn` the same way (callbacks the platform makes on the drawing thread between frames).
+void runAsHostCall(const std::function<void()>& fn);
+
+// What other threads handed over runs first, so the save and the return's checks see it.
 void enterBackground();
 void enterForeground();
 bool isInBackground();

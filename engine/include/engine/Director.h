@@ -60,6 +60,8 @@ public:
     // The scene that runs (before the first frame: the one about to run).
     Scene* getRunningScene() const;
     size_t getSceneCount() const { return stack_.size(); }
+    // Whether the scene is on the stack (running or covered by a pushed one).
+    bool isInSceneStack(const Scene* s) const;
 
     // --- the frame -----------------------------------------------------------------
     // The frame interval (default 1/60 s).

@@ -1,6 +1,7 @@
 // Callbacks posted from any thread run on the main thread in frame step (3).
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -18,13 +19,14 @@ public:
     // Drops everything posted and not yet run (tests, Director::reset).
     void clear();
 
-    // The thread that owns the scene graph (the one that first called instance()).
-    bool isMainThread() const { return std::this_thread::get_id() == mainThread_; }
-    void setMainThreadToCurrent() { mainThread_ = std::this_thread::get_id(); }
+    // The thread that owns the scene graph (the one that first called instance(), then the
+    // one that draws). Any thread may ask.
+    bool isMainThread() const { return std::this_thread::get_id() == mainThread_.load(); }
+    void setMainThreadToCurrent() { mainThread_.store(std::this_thread::get_id()); }
 
 private:
     MainQueue();
-    std::thread::id mainThread_;
+    std::atomic<std::thread::id> mainThread_;
     struct Impl;
     Impl* impl_;
 };

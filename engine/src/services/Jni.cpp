@@ -1,5 +1,6 @@
 #include "engine/Jni.h"
 
+#include "engine/AppDriver.h"
 #include "engine/Log.h"
 #include "engine/MainQueue.h"
 
@@ -390,7 +391,7 @@ void runOnMainThread(std::function<void()> fn) {
     if (!fn) return;
     MainQueue& q = MainQueue::instance();
     if (q.isMainThread())
-        fn();
+        driver::runAsHostCall(fn);
     else
         q.post(std::move(fn));
 }

@@ -3,7 +3,10 @@ package engine;
 import com.kestrovan.gameengine.CommonFunction;
 import com.kestrovan.gameengine.Engine;
 import java.io.BufferedReader;
+import java.io.FileDescriptor;
+import java.io.FileOutputStream;
 import java.io.InputStreamReader;
+import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
 
 // A Java host of the game's library, as an app would drive it: the commands come one a line
@@ -12,9 +15,13 @@ import java.nio.charset.StandardCharsets;
 public final class LibraryHost {
     private LibraryHost() {}
 
+    // UTF-8 whatever the locale, as the library writes its own lines.
+    private static final PrintStream err =
+            new PrintStream(new FileOutputStream(FileDescriptor.err), true, StandardCharsets.UTF_8);
+
     private static void report(String line) {
-        System.err.println("host: " + line);
-        System.err.flush();
+        err.println("host: " + line);
+        err.flush();
     }
 
     public static void main(String[] args) throws Exception {
