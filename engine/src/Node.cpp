@@ -594,15 +594,17 @@ void Node::visitChildren(Renderer& renderer) {
     const Color3B& col = cascadeColor_ ? cascaded : Color3B::WHITE;
     // A child's draw may remove a later sibling (a hole) or add children: the list is read
     // afresh at each step. A hidden child draws nothing, whatever it overrides: skip the call.
+    // (Compared as slot addresses: one load of the list's end a step.)
+    auto more = [this](size_t i) { return children_.data() + i < children_.data() + children_.size(); };
     size_t i = 0;
-    for (; i < children_.size(); ++i) {
+    for (; more(i); ++i) {
         Node* c = children_[i];
         if (!c) continue;
         if (c->localZOrder_ >= 0) break;
         if (c->visible_) c->visit(renderer, t, op, col);
     }
     draw(renderer, t);
-    for (; i < children_.size(); ++i) {
+    for (; more(i); ++i) {
         Node* c = children_[i];
         if (c && c->visible_) c->visit(renderer, t, op, col);
     }
