@@ -43,16 +43,16 @@ struct ZGreater {
 };
 
 // Moves each out-of-order entry back to its place: a few steps, or a binary search when it
-// goes far. Null entries (holes of removed children) are dropped on the way and `n` becomes
+// goes far. Holes of removed children are dropped on the way and `n` becomes
 // the count left. Stops with false (the list still a permutation, without holes) once more
 // than `farMoves` entries had to go far.
 // `moved(k)` hears of each place k whose entry changed.
 template <class Less, class Moved>
-bool insertionPass(Node** c, size_t& n, Less less, size_t farMoves, Moved moved) {
+bool insertionPass(Node** c, size_t& n, Less less, size_t farMoves, Moved moved, const Node* hole) {
     size_t w = 0;  // c[0, w) is sorted and has no holes
     for (size_t i = 0; i < n; ++i) {
         Node* x = c[i];
-        if (!x) continue;
+        if (x == hole) continue;
         if (w == 0 || !less(x, c[w - 1])) {
             if (w != i) {
                 c[w] = x;
@@ -66,7 +66,7 @@ bool insertionPass(Node** c, size_t& n, Less less, size_t farMoves, Moved moved)
         if (j > 0 && less(x, c[j - 1])) {
             if (farMoves == 0) {
                 for (; i < n; ++i)
-                    if (c[i]) c[w++] = c[i];
+                    if (c[i] != hole) c[w++] = c[i];
                 n = w;
                 return false;
             }
@@ -100,11 +100,21 @@ Node::~Node() {
     }
     touchListeners_.clear();
     for (Node* c : children_) {
-        if (!c) continue;
+        if (c == hole()) continue;
         c->parent_ = nullptr;
         c->release();
     }
     children_.clear();
+}
+
+Node* Node::hole() {
+    static Node* const mark = [] {
+        auto* n = new Node();  // kept for the whole run
+        n->visible_ = false;
+        n->localZOrder_ = -1;
+        return n;
+    }();
+    return mark;
 }
 
 void Node::closeChildHoles() const {
@@ -112,7 +122,7 @@ void Node::closeChildHoles() const {
     size_t k = std::min(firstHole_, children_.size());
     for (size_t i = k; i < children_.size(); ++i) {
         Node* c = children_[i];
-        if (!c) continue;
+        if (c == hole()) continue;
         c->slot_ = k;
         children_[k++] = c;
     }
@@ -180,7 +190,7 @@ void Node::removeChild(Node* child, bool cleanup) {
             at = static_cast<size_t>(it - children_.begin());
         }
         if (at < children_.size()) {
-            children_[at] = nullptr;
+            children_[at] = hole();
             if (childHoles_++ == 0 || at < firstHole_) firstHole_ = at;
             child->parent_ = nullptr;
             child->release();  // the parent's reference
@@ -249,12 +259,12 @@ void Node::sortAllChildren() {
     size_t n = children_.size();
     const size_t farMoves = n / 32 + 8;
     // Only the children that changed place get a new slot. The same pass closes the holes.
-    const bool sortedInPass = insertionPass(c, n, ZLess(), farMoves, [c](size_t k) { c[k]->slot_ = k; });
+    const bool sortedInPass = insertionPass(c, n, ZLess(), farMoves, [c](size_t k) { c[k]->slot_ = k; }, hole());
     children_.resize(n);
     childHoles_ = 0;
     if (!sortedInPass) {
         std::reverse(c, c + n);
-        const bool sorted = insertionPass(c, n, ZGreater(), farMoves, [](size_t) {});
+        const bool sorted = insertionPass(c, n, ZGreater(), farMoves, [](size_t) {}, hole());
         std::reverse(c, c + n);
         if (!sorted) std::sort(c, c + n, ZLess());
         for (size_t k = 0; k < n; ++k) c[k]->slot_ = k;
@@ -520,7 +530,7 @@ void Node::cleanup() {
     unscheduleAllCallbacks();
     compactChildren();
     for (size_t i = 0; i < children_.size(); ++i)
-        if (Node* c = children_[i]) c->cleanup();
+        if (children_[i] != hole()) children_[i]->cleanup();
 }
 
 Scene* Node::getScene() const {
@@ -594,20 +604,14 @@ void Node::visitChildren(Renderer& renderer) {
     const Color3B& col = cascadeColor_ ? cascaded : Color3B::WHITE;
     // A child's draw may remove a later sibling (a hole) or add children: the list is read
     // afresh at each step. A hidden child draws nothing, whatever it overrides: skip the call.
-    // (Compared as slot addresses: one load of the list's end a step.)
+    // (Compared as slot addresses: one load of the list's end a step.) A hole is hidden.
     auto more = [this](size_t i) { return children_.data() + i < children_.data() + children_.size(); };
     size_t i = 0;
-    for (; more(i); ++i) {
-        Node* c = children_[i];
-        if (!c) continue;
-        if (c->localZOrder_ >= 0) break;
-        if (c->visible_) c->visit(renderer, t, op, col);
-    }
+    for (; more(i) && children_[i]->localZOrder_ < 0; ++i)
+        if (children_[i]->visible_) children_[i]->visit(renderer, t, op, col);
     draw(renderer, t);
-    for (; more(i); ++i) {
-        Node* c = children_[i];
-        if (c && c->visible_) c->visit(renderer, t, op, col);
-    }
+    for (; more(i); ++i)
+        if (children_[i]->visible_) children_[i]->visit(renderer, t, op, col);
 }
 
 void Node::draw(Renderer&, const Affine&) {}

@@ -198,7 +198,7 @@ protected:
         if (childHoles_ != 0) closeChildHoles();
     }
 
-    mutable std::vector<Node*> children_;  // each retained; null holes only inside Node
+    mutable std::vector<Node*> children_;  // each retained; holes (hole()) only inside Node
     Node* parent_ = nullptr;
     Vec2 position_;
     Vec2 anchor_;
@@ -256,6 +256,9 @@ protected:
 
 private:
     void closeChildHoles() const;
+    // What a removed child leaves in its slot until the list is closed up: a node that is
+    // never drawn (hidden, below z 0), so the children's visit needs no test for it.
+    static Node* hole();
     void computeNodeToParentTransform() const;
     // The visit's own: a node whose size waits to be worked out settles it in its visit first.
     const Affine& localTransform() const {
