@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/App.h"
 
@@ -26,6 +27,18 @@ public:
     // The application object of the process (the last one constructed), or null.
     static AppDelegate* getInstance();
 
+    // The game did not start because its store cannot be used: what the player is told
+    // (empty when the game runs), and whether the player has closed that notice.
+    const std::string& refusal() const { return refusal_; }
+    bool refusalClosed() const { return refusalClosed_; }
+    // The game itself runs (not a notice before it).
+    bool gameStarted() const { return gameStarted_; }
+
 private:
+    void startGame();
+
     int32_t returnCount_ = 0;
+    std::string refusal_;
+    bool refusalClosed_ = false;
+    bool gameStarted_ = false;
 };

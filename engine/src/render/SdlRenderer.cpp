@@ -2,8 +2,11 @@
 // surface, so captures always hold real pixels.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +30,29 @@ constexpr uint64_t kIdleSweepFrames = 120;
 constexpr double kPi = 3.14159265358979323846;
 
 SDL_Color toSdl(const Color4B& c) { return SDL_Color{c.r, c.g, c.b, c.a}; }
+
+// The window destroyed under the program (a window manager's "destroy"): Xlib's own error
+// handler would end the process at the next drawing request, before the game saves. Ours
+// notes it, and the host ends the way it does when the window is closed.
+std::atomic<bool> g_windowLost{false};
+
+int onXError(Display*, XErrorEvent* e) {
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) {
+        if (!g_windowLost.exchange(true)) log("renderer: the window was destroyed; ending");
+    } else {
+        log("renderer: X error %d on request %d; ignored", int(e->error_code), int(e->request_code));
+    }
+    return 0;
+}
+
+// SDL loads the X library itself; ours goes in only when it is there.
+void catchXErrors() {
+    void* x = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x) return;
+    using Setter = XErrorHandler (*)(XErrorHandler);
+    if (auto set = reinterpret_cast<Setter>(::dlsym(x, "XSetErrorHandler"))) set(onXError);
+    ::dlclose(x);
+}
 
 class SdlRenderer : public Renderer {
 public:
@@ -268,7 +294,7 @@ public:
 
     bool pollEvents() override {
         SDL_Event e;
-        bool open = true;
+        bool open = !g_windowLost;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
             case SDL_QUIT:
@@ -373,6 +399,8 @@ private:
             return false;
         }
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+        const char* videoDriver = SDL_GetCurrentVideoDriver();
+        if (videoDriver && std::strcmp(videoDriver, "x11") == 0) catchXErrors();
         logContext();
         return true;
     }
