@@ -1,6 +1,7 @@
 // SDL2 renderer: a window when there is a display, otherwise an offscreen software
 // surface, so captures always hold real pixels.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <SDL_ttf.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
@@ -46,12 +47,24 @@ int onXError(Display*, XErrorEvent* e) {
 }
 
 // SDL loads the X library itself; ours goes in only when it is there.
-void catchXErrors() {
+void* xFunction(const char* name) {
     void* x = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!x) return;
+    if (!x) return nullptr;
+    void* f = ::dlsym(x, name);
+    ::dlclose(x);  // SDL still holds it
+    return f;
+}
+
+void catchXErrors() {
     using Setter = XErrorHandler (*)(XErrorHandler);
-    if (auto set = reinterpret_cast<Setter>(::dlsym(x, "XSetErrorHandler"))) set(onXError);
-    ::dlclose(x);
+    if (auto set = reinterpret_cast<Setter>(xFunction("XSetErrorHandler"))) set(onXError);
+}
+
+// The replies to what was asked of the X server arrive while our handler is still in place:
+// SDL puts Xlib's own back when the video closes, and it would end the process on them.
+void settleX(Display* display) {
+    using Sync = int (*)(Display*, Bool);
+    if (auto sync = reinterpret_cast<Sync>(xFunction("XSync")); sync && display) sync(display, False);
 }
 
 class SdlRenderer : public Renderer {
@@ -69,6 +82,7 @@ public:
         if (r_) SDL_DestroyRenderer(r_);
         if (surface_) SDL_FreeSurface(surface_);
         if (window_) SDL_DestroyWindow(window_);
+        settleX(xDisplay_);
         if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -400,7 +414,13 @@ private:
         }
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
         const char* videoDriver = SDL_GetCurrentVideoDriver();
-        if (videoDriver && std::strcmp(videoDriver, "x11") == 0) catchXErrors();
+        if (videoDriver && std::strcmp(videoDriver, "x11") == 0) {
+            catchXErrors();
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+                xDisplay_ = info.info.x11.display;
+        }
         logContext();
         return true;
     }
@@ -698,6 +718,7 @@ private:
     }
 
     SDL_Window* window_ = nullptr;
+    Display* xDisplay_ = nullptr;  // the X connection of the window, when it is on X
     SDL_Renderer* r_ = nullptr;
     SDL_Surface* surface_ = nullptr;
     bool videoStarted_ = false;
