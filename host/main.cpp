@@ -319,7 +319,9 @@ int main(int argc, char** argv) {
         // The last save may wait for another process to let go of the file.
         engine::Settings::instance().setWaitForLocks(true);
         if (!away) app->applicationDidEnterBackground();
-        engine::Settings::instance().flush();
+        // Closed, the store leaves no side files: the next start can read it even where
+        // they could not be made again (a full disk).
+        engine::Settings::closeInstance();
     }
 
     // Tear down while the renderer still exists, so textures let go of their handles.

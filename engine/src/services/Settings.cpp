@@ -363,7 +363,7 @@ struct Settings::Impl {
                                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                                      countingVfsName());
             if (rc == SQLITE_OK) {
-                sqlite3_busy_timeout(db, 2000);
+                sqlite3_busy_timeout(db, kStartBusyMs);
                 if (load(entries, rc, why)) {
                     closeDb();
                     return true;
