@@ -8,6 +8,7 @@
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
+#include "engine/Log.h"
 
 namespace {
 // The game's own text font; Game itself may not exist while a notice shows.
@@ -36,6 +37,7 @@ NoticeScene::~NoticeScene() { delete popup_; }
 
 bool NoticeScene::init() {
     if (!Layer::init()) return false;
+    engine::log("Notice: %s", text_.c_str());
     popup_ = new CommonDialog();
     popup_->Init();
     // The popup centres itself on the game's screen centre, unknown before the game starts.

@@ -7,8 +7,13 @@
 
 #include <sys/wait.h>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
@@ -17,7 +22,9 @@
 
 #include "GameEngine/DataManager.h"
 #include "core/GameConfig.h"
+#include "GameEngine/LocalizedString.h"
 #include "dialogs/OpeningScene.h"
+#include "engine/Application.h"
 #include "engine/Menu.h"
 #include "support/GameFixture.h"
 #include "support/SceneQuery.h"
@@ -62,20 +69,22 @@ struct JavaRun {
     }
 };
 
-// Runs the Java host with `commands` in a fresh data folder below `dir`.
-JavaRun runJavaHost(const TempDir& dir, const std::vector<std::string>& commands) {
+// Runs the Java host with `commands` in a fresh data folder below `dir`, the device in
+// `language`, ended after `seconds`.
+JavaRun runJavaHost(const TempDir& dir, const std::vector<std::string>& commands, const std::string& language = "en",
+                    int seconds = 240) {
     std::string script;
     for (const std::string& c : commands) script += c + "\n";
     EXPECT_TRUE(dir.write("host.txt", script));
     std::string sourceDir = QV_ARTWORKS_DIR;
     sourceDir = sourceDir.substr(0, sourceDir.rfind('/'));
-    std::string env = "LANGUAGE=en LANG=en_US.UTF-8 LC_ALL= XDG_DATA_HOME=" + shellQuoted(dir.file("data"));
+    std::string env = "LANGUAGE=" + language + " LANG=en_US.UTF-8 LC_ALL= XDG_DATA_HOME=" + shellQuoted(dir.file("data"));
 #ifdef QV_ASAN_RUNTIME
     // The library is built with AddressSanitizer; its runtime must come first in a plain java.
     env += " LD_PRELOAD=" + shellQuoted(QV_ASAN_RUNTIME);
 #endif
     // The app's assets folder is "artworks" below the working folder, as on the phone.
-    const std::string cmd = "cd " + shellQuoted(sourceDir) + " && env " + env + " timeout 240 " + shellQuoted(QV_JAVA) +
+    const std::string cmd = "cd " + shellQuoted(sourceDir) + " && env " + env + " timeout -k 2 " + std::to_string(seconds) + " " + shellQuoted(QV_JAVA) +
                             " -Xrs -Xcheck:jni -XX:-UsePerfData -XX:+UseSerialGC -Xmx256m -cp " +
                             shellQuoted(QV_TEST_CLASSES_DIR) + " engine.LibraryHost < " + shellQuoted(dir.file("host.txt")) +
                             " > " + shellQuoted(dir.file("out.txt")) + " 2>&1";
@@ -261,4 +270,91 @@ TEST_F(GameLibraryJvm, AJavaHostLoadsTheLibraryAndDrivesTheGame) {
     DataManager* store = DataManager::getInstance();
     EXPECT_TRUE(store->loadData("OPENING_PLAYED", false, true));
     EXPECT_NE(store->loadData("LOCAL_TIME_BY_PHONE", std::string(""), true), "");
+}
+
+namespace {
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// On the phone the same: a store the game cannot use is told on the surface in the device's
+// language, the frames go on drawing that notice, nothing waits on the path, and whatever
+// stands there is left as it was.
+TEST_F(GameLibraryJvm, AStoreThatCannotBeOpenedIsToldOnTheSurface) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& store)> make;
+    };
+    auto sqlite = [](const char* sql) {
+        return [sql](const std::string& store) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        };
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& store) { fs::create_directories(store); }},
+        {"a link to nothing", [](const std::string& store) { fs::create_symlink(store + ".gone", store); }},
+        {"a link to /dev/null", [](const std::string& store) { fs::create_symlink("/dev/null", store); }},
+        {"a pipe", [](const std::string& store) { ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0); }},
+        {"another program's table", sqlite("CREATE TABLE scores(player TEXT, points INTEGER);"
+                                           "INSERT INTO scores VALUES('mika', 12);")},
+        {"an entries table of another shape", sqlite("CREATE TABLE entries(name TEXT, amount REAL);"
+                                                     "INSERT INTO entries VALUES('x', 1.5);")},
+    };
+    engine::FileUtils::instance().addSearchPath(QV_ARTWORKS_DIR);
+    engine::Application::instance().setCurrentLanguage(engine::LanguageType::JAPANESE);
+    LocalizedStringReset();
+    std::string told = LocalizedString("MSG_STORE_CANNOT_OPEN", "");
+    LocalizedStringReset();
+    told = told.substr(0, std::min(told.find("%s"), told.find('\n')));
+    ASSERT_FALSE(told.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string folder = dir.file("data/quorvex4");
+        fs::create_directories(folder);
+        const std::string store = folder + "/settings.sqlite";
+        ASSERT_NO_FATAL_FAILURE(c.make(store));
+        const fs::file_type kind = fs::symlink_status(store).type();
+        const std::string before = kind == fs::file_type::regular ? fileBytes(store) : std::string();
+        const std::string frames = std::string(" ") + kFrame;
+        const JavaRun run = runJavaHost(dir,
+                                        {
+                                            "load " + std::string(QV_GAME_LIBRARY),
+                                            "surface 640 960",
+                                            "mark playing",
+                                            "frames 60" + frames,
+                                            "began 320 300",
+                                            "ended 320 300",
+                                            "frames 60" + frames,
+                                            "background",
+                                            "foreground",
+                                            "frames 10" + frames,
+                                            "mark done",
+                                        },
+                                        "ja", 30);
+        const std::string all = joined(run.lines);
+        ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "the Java host failed:\n" << all;
+        ASSERT_TRUE(run.phases.count("done")) << all;
+        EXPECT_EQ(run.phases.at("done").back(), "host: end") << all;
+        bool shown = false;
+        for (const std::string& l : run.lines)
+            if (l.rfind("Notice: " + told, 0) == 0) shown = true;
+        EXPECT_TRUE(shown) << "the surface tells the player nothing:\n" << all;
+        for (const std::string& l : run.phases.at("playing"))
+            EXPECT_EQ(l.find("before the surface exists"), std::string::npos) << "frames ignored:\n" << all;
+        EXPECT_EQ(run.count("playing", "Game mode set to Release"), 0u) << all;
+        EXPECT_EQ(fs::symlink_status(store).type(), kind) << "the store's path was replaced";
+        if (kind == fs::file_type::regular) {
+            EXPECT_TRUE(fileBytes(store) == before) << "the file was changed";
+        }
+        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    }
 }
