@@ -3,7 +3,9 @@
 
 #include <csignal>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "GameEngine/DataEncryptor.h"
 #include "GameEngine/LocalizedString.h"
@@ -104,4 +106,27 @@ TEST_F(SaveStoreTest, FullDiskShowsOneMessageKeepsTheSaveAndWritesTheGoldOnceThe
         EXPECT_GE(storedGold(), earned);
         EXPECT_EQ(storedInt("DATA_SAVE_USER_LATER_LEVEL_[1]"), 30);
     }
+}
+
+// The message names what is true: a folder that takes no writes is not a full disk.
+TEST_F(SaveStoreTest, AReadOnlyFolderIsNamedAsSuchNotAsFullStorage) {
+    save(SavedGame::pastTutorial());
+    temp_->reopenSettings();
+    const std::string dir = temp_->path();
+    if (::geteuid() != 0 || ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "a read-only folder needs a bind mount (root)";
+    struct Unmount {
+        std::string dir;
+        ~Unmount() { ::umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{dir};
+    ASSERT_EQ(::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    ASSERT_EQ(engine::Settings::instance().access(), engine::Settings::Access::ReadOnly);
+    start();
+    skipLoading();
+    const std::string readOnly = LocalizedString("MSG_CANNOT_SAVE_READONLY", "");
+    ASSERT_FALSE(readOnly.empty());
+    EXPECT_EQ(visibleLabelsWithText(screen(), readOnly), 1);
+    EXPECT_EQ(visibleLabelsWithText(screen(), LocalizedString("MSG_CANNOT_SAVE", "")), 0);
+    engine::Director::instance().reset();
+    temp_->reopenSettings();
 }
