@@ -1,6 +1,8 @@
 // What the main screen's saves cost the disk, and what the player gets when they fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -14,6 +16,7 @@
 #include "engine/Settings.h"
 #include "support/GameFixture.h"
 #include "support/NoRoomOnDisk.h"
+#include "support/StoreLocker.h"
 
 namespace {
 
@@ -129,4 +132,33 @@ TEST_F(SaveStoreTest, AReadOnlyFolderIsNamedAsSuchNotAsFullStorage) {
     EXPECT_EQ(visibleLabelsWithText(screen(), LocalizedString("MSG_CANNOT_SAVE", "")), 0);
     engine::Director::instance().reset();
     temp_->reopenSettings();
+}
+
+// Another process holding the store while the game plays: no frame waits for it (a save
+// that finds the file locked goes with a later one), the player is not told the game cannot
+// save, and once the lock goes every value reaches the file.
+TEST_F(SaveStoreTest, AStoreLockedByAnotherProcessStallsNoFrameAndGetsEveryValueAfterwards) {
+    startEarning();
+    stepSeconds(6);
+    double slowest = 0;
+    {
+        StoreLocker locker(temp_->file("settings.sqlite"), 3, StoreLocker::Hold::Writing);
+        ASSERT_TRUE(locker.holding());
+        // Two autosaves and the saves of every frame fall inside the lock.
+        for (int f = 0; f < 660; ++f) {
+            const auto start = std::chrono::steady_clock::now();
+            step(1);
+            slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        EXPECT_LT(slowest, 0.5) << "a frame waited for the lock";
+        EXPECT_TRUE(locker.finish());
+    }
+    const int64_t earnedUnderLock = game()->gold;
+    EXPECT_EQ(visibleLabelsWithText(screen(), DataManager::cannotSaveMessage()), 0);
+    stepSeconds(6);  // the next autosave, with the file free again
+    EXPECT_TRUE(DataManager::getInstance()->isSaving());
+    engine::Director::instance().reset();
+    temp_->reopenSettings();
+    EXPECT_GE(goldInFile(), earnedUnderLock) << "the gold earned under the lock was lost";
+    EXPECT_EQ(storedInt("DATA_SAVE_USER_LATER_LEVEL_[1]"), 30);
 }
