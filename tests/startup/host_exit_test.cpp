@@ -38,12 +38,14 @@ struct Launch {
     long frames = 1000000000L;
     std::string display;
     int outFd = -1;
+    std::vector<std::string> extra;  // more options
 };
 
 pid_t startHost(const std::string& dataDir, const Launch& how) {
     std::vector<std::string> args = {QV_HOST_BINARY, "--frames", std::to_string(how.frames), "--data-dir", dataDir,
                                      "--lang", "en"};
     if (how.display.empty()) args.insert(args.begin() + 1, "--headless");
+    args.insert(args.end(), how.extra.begin(), how.extra.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -253,3 +255,51 @@ INSTANTIATE_TEST_SUITE_P(Ways, DesktopProgramEnds,
                                            Way{"InterruptAfterTheOutputClosed", Ending::InterruptAfterTheOutputClosed},
                                            Way{"WindowDestroyed", Ending::WindowDestroyed}),
                          [](const ::testing::TestParamInfo<Way>& info) { return std::string(info.param.name); });
+
+// A headless run draws the same random numbers each time (the boss's attack times on the
+// first half of the floors that the end's forecast stores), whenever it starts; --seed gives
+// other ones.
+TEST_F(DesktopProgramEnd, AHeadlessRunDrawsTheSameNumbersEachTime) {
+    struct Run {
+        const char* name;
+        std::vector<std::string> extra;
+    };
+    const Run runs[] = {{"first", {}}, {"second", {}}, {"seeded", {"--seed", "7"}}};
+    std::vector<std::vector<std::string>> drawn;
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.name);
+        TempDir data;
+        saveGame();
+        for (int floor : {3, 4})
+            DataManager::getInstance()->saveData(("DATA_SAVE_USER_LATER_LEVEL_[" + std::to_string(floor) + "]").c_str(), 5,
+                                                 true);
+        engine::Settings::closeInstance();
+        const int logFd = ::open(data.file("host.log").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(logFd, 0);
+        Launch how;
+        how.frames = 120;
+        how.outFd = logFd;
+        how.extra = r.extra;
+        pid = startHost(data.path(), how);
+        ::close(logFd);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_TRUE(waitEnd(pid, std::chrono::seconds(60), &status));
+        pid = -1;
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        engine::Settings::closeInstance();
+        std::vector<std::string> values;
+        for (int floor : {1, 2})
+            values.push_back(text(("MY_SAVED_BOSS_ATTACK_RANDOM[" + std::to_string(floor) + "]_ATTACK_TIME").c_str()));
+        EXPECT_FALSE(values[0].empty());
+        EXPECT_FALSE(values[1].empty());
+        drawn.push_back(values);
+        if (drawn.size() == 2) {
+            EXPECT_EQ(drawn[0], drawn[1]) << "two headless runs drew different numbers";
+        }
+        engine::Settings::closeInstance();
+        // The clock's next second: a seed from the wall clock would differ.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    }
+    EXPECT_NE(drawn[0], drawn[2]) << "the seed option changed nothing";
+}

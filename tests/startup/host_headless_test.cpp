@@ -8,9 +8,11 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sqlite3.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -368,3 +370,46 @@ INSTANTIATE_TEST_SUITE_P(
                       StoreCase{"FileSizeLimitBelowTheSideFiles", Outcome::PlayedWithoutSaving, "ulimit -f 1; exec "},
                       StoreCase{"FullDisk", Outcome::PlayedWithoutSaving, "exec "}),
     [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
+
+// A second program on a data folder that one already plays on refuses, telling the player
+// in the game's language, and the first one plays on and saves at its end.
+TEST(DesktopProgram, ASecondProgramOnTheSameDataFolderRefuses) {
+    TempDir temp;
+    const std::string dir = temp.file("data"), log = temp.file("first.log");
+    const std::string first = "'" + std::string(QV_HOST_BINARY) + "' --headless --frames 100000000 --data-dir '" + dir +
+                              "' > '" + log + "' 2>&1 & echo $!";
+    const HostRun started = runShell(first);
+    ASSERT_FALSE(started.lines.empty());
+    const pid_t pid = static_cast<pid_t>(std::atoi(started.lines.back().c_str()));
+    ASSERT_GT(pid, 0);
+    struct EndFirst {
+        pid_t pid;
+        ~EndFirst() {
+            if (pid > 0 && ::kill(pid, SIGKILL) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    } endFirst{pid};
+    bool playing = false;
+    for (int i = 0; i < 400 && !playing; ++i) {
+        playing = bytesOf(log).find("Game mode set to Release") != std::string::npos;
+        if (!playing) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(playing) << bytesOf(log);
+
+    const HostRun second = runShell("timeout -k 2 20 '" + std::string(QV_HOST_BINARY) +
+                                    "' --headless --frames 30 --lang ja --data-dir '" + dir + "'");
+    ASSERT_TRUE(WIFEXITED(second.status));
+    EXPECT_EQ(WEXITSTATUS(second.status), 1);
+    EXPECT_TRUE(anyLineHas(second, "quorvex4: " + japaneseText("MSG_ALREADY_RUNNING")));
+    EXPECT_FALSE(anyLineHas(second, "Game mode set to Release")) << "the second program started the game";
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        ended = ::kill(pid, 0) != 0;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(ended) << "the first program did not end";
+    endFirst.pid = -1;
+    EXPECT_EQ(storedStartCount(dir + "/settings.sqlite"), 1);
+    EXPECT_NE(bytesOf(log).find("host: ending on signal"), std::string::npos);
+}
