@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -76,7 +76,8 @@ void tellPlayer(const std::string& text, bool window) {
 // lives as long as the process; a folder that cannot hold it (read-only) needs none.
 bool claimDataFolder(std::string& folder) {
     folder = engine::FileUtils::instance().getWritablePath();
-    ::mkdir(folder.c_str(), 0755);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
     const int fd = ::open((folder + "quorvex4.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return true;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;

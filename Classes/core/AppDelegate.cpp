@@ -72,6 +72,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
         engine::log("The game cannot keep its progress: %s", why.c_str());
         refusal_ = withName(LocalizedString("MSG_STORE_CANNOT_OPEN", "The saved game cannot be opened:\n%s\nThe game cannot start."),
                               why.c_str());
+        noticeFirst_ = true;
         director.runWithScene(NoticeScene::scene(refusal_, [this]() { refusalClosed_ = true; }));
         return true;
     }
@@ -83,6 +84,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
             LocalizedString("MSG_STORE_SET_ASIDE",
                             "The saved game could not be read.\nIt was kept as\n%s\nA new game starts."),
             aside.c_str());
+        noticeFirst_ = true;
         director.runWithScene(NoticeScene::scene(text, [this]() { startGame(); }));
         return true;
     }
@@ -94,7 +96,7 @@ void AppDelegate::startGame() {
     engine::Director& director = engine::Director::instance();
     // The first call builds Game, which reads the visible area set above, and starts it up.
     Game::getInstance()->setMode(GameMode::Release);
-    gameStarted_ = true;
+    noticeFirst_ = false;
     director.setDisplayStats(Game::getInstance()->isDebugMode());
     if (director.getRunningScene())
         director.replaceScene(SplashScene::scene());
@@ -104,7 +106,7 @@ void AppDelegate::startGame() {
 
 void AppDelegate::applicationDidEnterBackground() {
     engine::Director::instance().stopAnimation();
-    if (!gameStarted_) return;  // a notice: nothing to save yet
+    if (noticeFirst_) return;  // a notice stands in place of the game: nothing to save
     AdsManager::getInstance()->pause();
     AudioManager::getInstance()->pauseAll(true);
 
@@ -118,7 +120,7 @@ void AppDelegate::applicationDidEnterBackground() {
 
 void AppDelegate::applicationWillEnterForeground() {
     engine::Director::instance().startAnimation();
-    if (!gameStarted_) return;
+    if (noticeFirst_) return;
     TitleScene* title = TitleScene::getInstance();
     if (!title) return;
 

@@ -31,8 +31,8 @@ public:
     // (empty when the game runs), and whether the player has closed that notice.
     const std::string& refusal() const { return refusal_; }
     bool refusalClosed() const { return refusalClosed_; }
-    // The game itself runs (not a notice before it).
-    bool gameStarted() const { return gameStarted_; }
+    // A notice shows in place of the game (before it starts, or instead of it).
+    bool noticeFirst() const { return noticeFirst_; }
 
 private:
     void startGame();
@@ -40,5 +40,5 @@ private:
     int32_t returnCount_ = 0;
     std::string refusal_;
     bool refusalClosed_ = false;
-    bool gameStarted_ = false;
+    bool noticeFirst_ = false;
 };

@@ -345,7 +345,8 @@ TEST_F(Lifecycle, ADamagedStoreIsNamedToThePlayerBeforeTheNewGameStarts) {
     std::string told = LocalizedString("MSG_STORE_SET_ASIDE", "");
     told.replace(told.find("%s"), 2, aside);
     EXPECT_EQ(textsOnScreen(), std::vector<std::string>{told});
-    EXPECT_FALSE(app->gameStarted()) << "the new game started before the player was told";
+    EXPECT_TRUE(app->noticeFirst()) << "the new game started before the player was told";
+    EXPECT_FALSE(logged("Game mode set to Release"));
 
     // Running on, the notice stays; closed, the game starts.
     stepSeconds(5.f);
@@ -354,8 +355,8 @@ TEST_F(Lifecycle, ADamagedStoreIsNamedToThePlayerBeforeTheNewGameStarts) {
     ASSERT_NE(close, nullptr);
     close->activate();
     stepSeconds(1.f);
-    EXPECT_TRUE(app->gameStarted());
-    EXPECT_EQ(Game::getInstance()->getMode(), GameMode::Release);
+    EXPECT_FALSE(app->noticeFirst());
+    EXPECT_TRUE(logged("Game mode set to Release"));
     EXPECT_NE(runningLayer<SplashScene>(), nullptr);
     EXPECT_TRUE(textsOnScreen().empty());
 }
@@ -383,7 +384,7 @@ TEST_F(Lifecycle, AStoreThatCannotBeUsedIsToldAndTheGameNeverStarts) {
     app->applicationDidEnterBackground();
     app->applicationWillEnterForeground();
     stepSeconds(1.f);
-    EXPECT_FALSE(app->gameStarted());
+    EXPECT_TRUE(app->noticeFirst());
     EXPECT_FALSE(logged("Game mode set to Release"));
     EXPECT_TRUE(std::filesystem::is_directory(temp.file("settings.sqlite")));
     LocalizedStringReset();
