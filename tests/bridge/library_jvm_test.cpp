@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <fstream>
 #include <map>
 #include <set>
@@ -26,6 +27,7 @@
 #include "dialogs/OpeningScene.h"
 #include "engine/Application.h"
 #include "engine/Menu.h"
+#include "support/FullDisk.h"
 #include "support/GameFixture.h"
 #include "support/SceneQuery.h"
 #include "support/TempDir.h"
@@ -72,7 +74,7 @@ struct JavaRun {
 // Runs the Java host with `commands` in a fresh data folder below `dir`, the device in
 // `language`, ended after `seconds`.
 JavaRun runJavaHost(const TempDir& dir, const std::vector<std::string>& commands, const std::string& language = "en",
-                    int seconds = 240) {
+                    int seconds = 240, const std::string& asUser = "") {
     std::string script;
     for (const std::string& c : commands) script += c + "\n";
     EXPECT_TRUE(dir.write("host.txt", script));
@@ -84,7 +86,7 @@ JavaRun runJavaHost(const TempDir& dir, const std::vector<std::string>& commands
     env += " LD_PRELOAD=" + shellQuoted(QV_ASAN_RUNTIME);
 #endif
     // The app's assets folder is "artworks" below the working folder, as on the phone.
-    const std::string cmd = "cd " + shellQuoted(sourceDir) + " && env " + env + " timeout -k 2 " + std::to_string(seconds) + " " + shellQuoted(QV_JAVA) +
+    const std::string cmd = "cd " + shellQuoted(sourceDir) + " && " + asUser + "env " + env + " timeout -k 2 " + std::to_string(seconds) + " " + shellQuoted(QV_JAVA) +
                             " -Xrs -Xcheck:jni -XX:-UsePerfData -XX:+UseSerialGC -Xmx256m -cp " +
                             shellQuoted(QV_TEST_CLASSES_DIR) + " engine.LibraryHost < " + shellQuoted(dir.file("host.txt")) +
                             " > " + shellQuoted(dir.file("out.txt")) + " 2>&1";
@@ -283,30 +285,64 @@ std::string fileBytes(const std::string& path) {
 
 // On the phone the same: a store the game cannot use is told on the surface in the device's
 // language, the frames go on drawing that notice, nothing waits on the path, and whatever
-// stands there is left as it was.
+// stands there is left as it was. A saved game that can be read but not written (a full
+// disk) is played and the player hears it cannot save.
 TEST_F(GameLibraryJvm, AStoreThatCannotBeOpenedIsToldOnTheSurface) {
     namespace fs = std::filesystem;
+    // Runs the library as another user (an unreadable folder).
+    const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     struct Case {
         const char* name;
-        std::function<void(const std::string& store)> make;
+        // Makes the case at the store's path, in a folder that holds a saved game; a reason to skip, or "".
+        std::function<std::string(const std::string& store)> make;
+        bool refused = true;
+        std::string asUser = "";
     };
     auto sqlite = [](const char* sql) {
         return [sql](const std::string& store) {
+            fs::remove(store);
             sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
-            EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            const bool ok = sqlite3_open(store.c_str(), &db) == SQLITE_OK &&
+                            sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
             sqlite3_close(db);
+            return std::string(ok ? "" : "cannot write the test's database");
         };
     };
+    auto replaced = [](std::function<void(const std::string&)> by) {
+        return [by](const std::string& store) {
+            fs::remove(store);
+            by(store);
+            return std::string();
+        };
+    };
+    std::unique_ptr<FullDisk> disk;
     const Case cases[] = {
-        {"a folder", [](const std::string& store) { fs::create_directories(store); }},
-        {"a link to nothing", [](const std::string& store) { fs::create_symlink(store + ".gone", store); }},
-        {"a link to /dev/null", [](const std::string& store) { fs::create_symlink("/dev/null", store); }},
-        {"a pipe", [](const std::string& store) { ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0); }},
+        {"a folder", replaced([](const std::string& store) { fs::create_directories(store); })},
+        {"a link to nothing", replaced([](const std::string& store) { fs::create_symlink(store + ".gone", store); })},
+        {"a link to /dev/null", replaced([](const std::string& store) { fs::create_symlink("/dev/null", store); })},
+        {"a pipe", replaced([](const std::string& store) { ::mkfifo(store.c_str(), 0600); })},
         {"another program's table", sqlite("CREATE TABLE scores(player TEXT, points INTEGER);"
                                            "INSERT INTO scores VALUES('mika', 12);")},
         {"an entries table of another shape", sqlite("CREATE TABLE entries(name TEXT, amount REAL);"
                                                      "INSERT INTO entries VALUES('x', 1.5);")},
+        {"an unreadable folder",
+         [](const std::string&) {
+             if (::geteuid() != 0) return std::string("runs the library as another user, which needs root");
+             if (std::system("command -v setpriv >/dev/null") != 0) return std::string("setpriv is missing");
+             return std::string();
+         },
+         true, nobody},
+        {"a full disk",
+         [&](const std::string& store) {
+             const std::string saved = fileBytes(store);
+             const std::string folder = fs::path(store).parent_path().string();
+             disk = std::make_unique<FullDisk>(folder);
+             if (!disk->ok()) return std::string("cannot mount a small filesystem here (needs root)");
+             std::ofstream(store, std::ios::binary) << saved;
+             disk->fill();
+             return std::string();
+         },
+         false},
     };
     engine::FileUtils::instance().addSearchPath(QV_ARTWORKS_DIR);
     engine::Application::instance().setCurrentLanguage(engine::LanguageType::JAPANESE);
@@ -315,13 +351,25 @@ TEST_F(GameLibraryJvm, AStoreThatCannotBeOpenedIsToldOnTheSurface) {
     LocalizedStringReset();
     told = told.substr(0, std::min(told.find("%s"), told.find('\n')));
     ASSERT_FALSE(told.empty());
+    ASSERT_TRUE(GameConfig::instance().load());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
+        ::chmod(dir.path().c_str(), 0755);
         const std::string folder = dir.file("data/quorvex4");
-        fs::create_directories(folder);
+        ::chmod(dir.file("data").c_str(), 0755);
+        // A saved game past the tutorial, in the library's own folder, closed cleanly.
+        engine::FileUtils::instance().setWritablePath(folder + "/");
+        save(SavedGame::pastTutorial());
+        engine::Settings::closeInstance();
+        ::chmod(folder.c_str(), 0700);
         const std::string store = folder + "/settings.sqlite";
-        ASSERT_NO_FATAL_FAILURE(c.make(store));
+        const std::string skip = c.make(store);
+        if (!skip.empty()) {
+            std::printf("[  SKIPPED ] %s: %s\n", c.name, skip.c_str());
+            disk.reset();
+            continue;
+        }
         const fs::file_type kind = fs::symlink_status(store).type();
         const std::string before = kind == fs::file_type::regular ? fileBytes(store) : std::string();
         const std::string frames = std::string(" ") + kFrame;
@@ -339,22 +387,30 @@ TEST_F(GameLibraryJvm, AStoreThatCannotBeOpenedIsToldOnTheSurface) {
                                             "frames 10" + frames,
                                             "mark done",
                                         },
-                                        "ja", 30);
+                                        "ja", 30, c.asUser);
         const std::string all = joined(run.lines);
-        ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "the Java host failed:\n" << all;
-        ASSERT_TRUE(run.phases.count("done")) << all;
-        EXPECT_EQ(run.phases.at("done").back(), "host: end") << all;
-        bool shown = false;
-        for (const std::string& l : run.lines)
-            if (l.rfind("Notice: " + told, 0) == 0) shown = true;
-        EXPECT_TRUE(shown) << "the surface tells the player nothing:\n" << all;
-        for (const std::string& l : run.phases.at("playing"))
-            EXPECT_EQ(l.find("before the surface exists"), std::string::npos) << "frames ignored:\n" << all;
-        EXPECT_EQ(run.count("playing", "Game mode set to Release"), 0u) << all;
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "the Java host failed:\n" << all;
+        EXPECT_TRUE(run.phases.count("done") && run.phases.at("done").back() == "host: end") << all;
+        auto anyLine = [&run](const std::string& part) {
+            return std::any_of(run.lines.begin(), run.lines.end(),
+                               [&part](const std::string& l) { return l.find(part) != std::string::npos; });
+        };
+        const bool shown = anyLine("Notice: " + told);
+        const bool started = anyLine("Game mode set to Release");
+        EXPECT_FALSE(anyLine("before the surface exists")) << "frames ignored:\n" << all;
         EXPECT_EQ(fs::symlink_status(store).type(), kind) << "the store's path was replaced";
         if (kind == fs::file_type::regular) {
             EXPECT_TRUE(fileBytes(store) == before) << "the file was changed";
         }
         EXPECT_TRUE(fs::is_character_file("/dev/null"));
+        if (c.refused) {
+            EXPECT_TRUE(shown) << "the surface tells the player nothing:\n" << all;
+            EXPECT_FALSE(started) << all;
+        } else {
+            EXPECT_FALSE(shown) << all;
+            EXPECT_TRUE(started) << all;
+            EXPECT_TRUE(anyLine("the game cannot save")) << all;
+        }
+        disk.reset();
     }
 }

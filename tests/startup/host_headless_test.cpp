@@ -24,6 +24,7 @@
 #include "GameEngine/DataEncryptor.h"
 #include "core/GameConfig.h"
 #include "render/Png.h"
+#include "support/FullDisk.h"
 #include "support/StoreLocker.h"
 #include "support/TempDir.h"
 
@@ -215,28 +216,6 @@ std::string japaneseText(const char* key) {
     const std::string text = json.substr(at + tag.size(), json.find('"', at + tag.size()) - at - tag.size());
     return text.substr(0, std::min(text.find("%s"), text.find("\\n")));
 }
-
-// A small filesystem of our own, filled to the last block (root only).
-class FullDisk {
-public:
-    explicit FullDisk(const std::string& dir) : dir_(dir) {
-        mounted_ = ::geteuid() == 0 && ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k") == 0;
-    }
-    ~FullDisk() {
-        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-    }
-    bool ok() const { return mounted_; }
-    void fill() const {
-        std::ofstream filler(dir_ + "/filler", std::ios::binary);
-        const std::string block(4096, '\0');
-        while (filler.write(block.data(), block.size())) {
-        }
-    }
-
-private:
-    std::string dir_;
-    bool mounted_ = false;
-};
 
 // What can stand where the store should be, and what becomes of the start.
 enum class Outcome { Refused, PlayedWithoutSaving };
