@@ -74,7 +74,7 @@ struct JavaRun {
 // Runs the Java host with `commands` in a fresh data folder below `dir`, the device in
 // `language`, ended after `seconds`.
 JavaRun runJavaHost(const TempDir& dir, const std::vector<std::string>& commands, const std::string& language = "en",
-                    int seconds = 240, const std::string& asUser = "") {
+                    int seconds = 240, const std::string& asUser = "", const std::string& limit = "") {
     std::string script;
     for (const std::string& c : commands) script += c + "\n";
     EXPECT_TRUE(dir.write("host.txt", script));
@@ -86,12 +86,22 @@ JavaRun runJavaHost(const TempDir& dir, const std::vector<std::string>& commands
     env += " LD_PRELOAD=" + shellQuoted(QV_ASAN_RUNTIME);
 #endif
     // The app's assets folder is "artworks" below the working folder, as on the phone.
-    const std::string cmd = "cd " + shellQuoted(sourceDir) + " && " + asUser + "env " + env + " timeout -k 2 " + std::to_string(seconds) + " " + shellQuoted(QV_JAVA) +
-                            " -Xrs -Xcheck:jni -XX:-UsePerfData -XX:+UseSerialGC -Xmx256m -cp " +
-                            shellQuoted(QV_TEST_CLASSES_DIR) + " engine.LibraryHost < " + shellQuoted(dir.file("host.txt")) +
-                            " > " + shellQuoted(dir.file("out.txt")) + " 2>&1";
+    const std::string java = asUser + "env " + env + " timeout -k 2 " + std::to_string(seconds) + " " +
+                             shellQuoted(QV_JAVA) + " -Xrs -Xcheck:jni -XX:-UsePerfData -XX:+UseSerialGC -Xmx256m -cp " +
+                             shellQuoted(QV_TEST_CLASSES_DIR) + " engine.LibraryHost < " + shellQuoted(dir.file("host.txt"));
+    // Under a limit the output goes through a pipe, which no file-size limit cuts short.
+    const std::string cmd =
+        "cd " + shellQuoted(sourceDir) + " && " +
+        (limit.empty() ? java + " > " + shellQuoted(dir.file("out.txt")) + " 2>&1"
+                       : "(" + limit + java + " 2>&1; echo $? > " + shellQuoted(dir.file("status.txt")) + ") | cat > " +
+                             shellQuoted(dir.file("out.txt")));
     JavaRun r;
     r.status = std::system(cmd.c_str());
+    if (!limit.empty()) {
+        std::ifstream status(dir.file("status.txt"));
+        int code = -1;
+        r.status = status >> code ? code << 8 : -1;
+    }
     r.lines = readLines(dir.file("out.txt"));
     std::string phase;
     bool marked = false;
@@ -297,6 +307,7 @@ TEST_F(GameLibraryJvm, AStoreThatCannotBeOpenedIsToldOnTheSurface) {
         std::function<std::string(const std::string& store)> make;
         bool refused = true;
         std::string asUser = "";
+        std::string limit = "";
     };
     auto sqlite = [](const char* sql) {
         return [sql](const std::string& store) {
@@ -343,6 +354,8 @@ TEST_F(GameLibraryJvm, AStoreThatCannotBeOpenedIsToldOnTheSurface) {
              return std::string();
          },
          false},
+        {"a file-size limit below the side files", [](const std::string&) { return std::string(); }, false, "",
+         "ulimit -f 1; "},
     };
     engine::FileUtils::instance().addSearchPath(QV_ARTWORKS_DIR);
     engine::Application::instance().setCurrentLanguage(engine::LanguageType::JAPANESE);
@@ -387,7 +400,7 @@ TEST_F(GameLibraryJvm, AStoreThatCannotBeOpenedIsToldOnTheSurface) {
                                             "frames 10" + frames,
                                             "mark done",
                                         },
-                                        "ja", 30, c.asUser);
+                                        "ja", 30, c.asUser, c.limit);
         const std::string all = joined(run.lines);
         EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "the Java host failed:\n" << all;
         EXPECT_TRUE(run.phases.count("done") && run.phases.at("done").back() == "host: end") << all;
