@@ -1,9 +1,13 @@
 // SDL2 renderer: a window when there is a display, otherwise an offscreen software
 // surface, so captures always hold real pixels.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <SDL_ttf.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +32,41 @@ constexpr double kPi = 3.14159265358979323846;
 
 SDL_Color toSdl(const Color4B& c) { return SDL_Color{c.r, c.g, c.b, c.a}; }
 
+// The window destroyed under the program (a window manager's "destroy"): Xlib's own error
+// handler would end the process at the next drawing request, before the game saves. Ours
+// notes it, and the host ends the way it does when the window is closed.
+std::atomic<bool> g_windowLost{false};
+
+int onXError(Display*, XErrorEvent* e) {
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) {
+        if (!g_windowLost.exchange(true)) log("renderer: the window was destroyed; ending");
+    } else {
+        log("renderer: X error %d on request %d; ignored", int(e->error_code), int(e->request_code));
+    }
+    return 0;
+}
+
+// SDL loads the X library itself; ours goes in only when it is there.
+void* xFunction(const char* name) {
+    void* x = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x) return nullptr;
+    void* f = ::dlsym(x, name);
+    ::dlclose(x);  // SDL still holds it
+    return f;
+}
+
+void catchXErrors() {
+    using Setter = XErrorHandler (*)(XErrorHandler);
+    if (auto set = reinterpret_cast<Setter>(xFunction("XSetErrorHandler"))) set(onXError);
+}
+
+// The replies to what was asked of the X server arrive while our handler is still in place:
+// SDL puts Xlib's own back when the video closes, and it would end the process on them.
+void settleX(Display* display) {
+    using Sync = int (*)(Display*, Bool);
+    if (auto sync = reinterpret_cast<Sync>(xFunction("XSync")); sync && display) sync(display, False);
+}
+
 class SdlRenderer : public Renderer {
 public:
     ~SdlRenderer() override {
@@ -43,6 +82,7 @@ public:
         if (r_) SDL_DestroyRenderer(r_);
         if (surface_) SDL_FreeSurface(surface_);
         if (window_) SDL_DestroyWindow(window_);
+        settleX(xDisplay_);
         if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -268,7 +308,7 @@ public:
 
     bool pollEvents() override {
         SDL_Event e;
-        bool open = true;
+        bool open = !g_windowLost;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
             case SDL_QUIT:
@@ -373,6 +413,14 @@ private:
             return false;
         }
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+        const char* videoDriver = SDL_GetCurrentVideoDriver();
+        if (videoDriver && std::strcmp(videoDriver, "x11") == 0) {
+            catchXErrors();
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+                xDisplay_ = info.info.x11.display;
+        }
         logContext();
         return true;
     }
@@ -670,6 +718,7 @@ private:
     }
 
     SDL_Window* window_ = nullptr;
+    Display* xDisplay_ = nullptr;  // the X connection of the window, when it is on X
     SDL_Renderer* r_ = nullptr;
     SDL_Surface* surface_ = nullptr;
     bool videoStarted_ = false;
