@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "engine/Director.h"
 
 namespace host {
@@ -97,6 +99,12 @@ bool TouchScript::parse(const std::string& text, std::string& error) {
 }
 
 bool TouchScript::load(const std::string& path, std::string& error) {
+    // A folder opens as a stream that reads nothing, and a pipe would be waited on.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = path + " is not a file";
+        return false;
+    }
     std::ifstream f(path, std::ios::binary);
     if (!f) {
         error = "cannot open " + path;
@@ -104,6 +112,10 @@ bool TouchScript::load(const std::string& path, std::string& error) {
     }
     std::stringstream ss;
     ss << f.rdbuf();
+    if (f.bad()) {
+        error = "cannot read " + path;
+        return false;
+    }
     return parse(ss.str(), error);
 }
 

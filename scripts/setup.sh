@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev zlib1g-dev
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libtinyxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  openjdk-17-jdk-headless fonts-noto-cjk python3-minimal xvfb
+  openjdk-17-jdk-headless fonts-noto-cjk python3-minimal xvfb xdotool
   clang
 )
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "GameEngine/DataEncryptor.h"
+#include "GameEngine/LocalizedString.h"
 #include "core/GameConfig.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
@@ -98,7 +99,21 @@ void DataManager::noteResult(bool saved) {
                     why.empty() ? "no settings key string" : why.c_str());
     }
     failing_ = true;
+    // Another process holding the file only delays the save: a later one writes it all.
+    if (store().failureCause() == engine::Settings::Cause::Locked) return;
     if (!noticeGiven_) noticeDue_ = noticeGiven_ = true;
+}
+
+std::string DataManager::cannotSaveMessage() {
+    switch (store().failureCause()) {
+        case engine::Settings::Cause::NoRoom:
+            return LocalizedString("MSG_CANNOT_SAVE", "The game cannot save.\nCheck the free storage.");
+        case engine::Settings::Cause::ReadOnly:
+            return LocalizedString("MSG_CANNOT_SAVE_READONLY",
+                                   "The game cannot save.\nIts folder or file is read-only.");
+        default:
+            return LocalizedString("MSG_CANNOT_SAVE_OTHER", "The game cannot save.\nThe storage takes no writes.");
+    }
 }
 
 bool DataManager::takeCannotSaveNotice() {

@@ -33,6 +33,8 @@ public:
     bool isSaving() const { return !failing_; }
     // True once per run, after the first save that failed: the player is told once.
     bool takeCannotSaveNotice();
+    // What the player is told about it, in the device language: the cause the store reports.
+    static std::string cannotSaveMessage();
 
     void saveData(const char* key, const std::string& value, bool encrypt);
     void saveData(const char* key, const char* value, bool encrypt);

@@ -5,13 +5,25 @@
 #include "GameEngine/AudioManager.h"
 #include "GameEngine/NotificationManager.h"
 #include "core/Game.h"
+#include "GameEngine/LocalizedString.h"
+#include "dialogs/NoticeScene.h"
 #include "dialogs/SplashScene.h"
+#include "engine/Settings.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "scene/TitleScene.h"
 
+
+namespace {
+// A text of the language file with its "%s" replaced by a name (the file's text is never a format).
+std::string withName(std::string text, const char* name) {
+    const size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, name);
+    return text;
+}
+}  // namespace
 
 // The library-load hook and the desktop program make the application here.
 engine::App* engine::createApplication() { return new AppDelegate(); }
@@ -58,25 +70,52 @@ bool AppDelegate::applicationDidFinishLaunching() {
     engine::log("***********************************************************************");
     engine::log("******************** REMEMBER TO SET THE GAME MODE ********************");
     engine::log("***********************************************************************");
-    // Playing on without a usable store would lose everything the player does.
+    // The notices below need the game's texts and pictures before the game itself.
+    engine::FileUtils::instance().addSearchPath("artworks");
+    director.setAnimationInterval(1.0 / 60.0);
+
+    // Playing on without a usable store would lose everything the player does: the player
+    // is told why, and the game does not start.
     std::string why;
     if (!DataManager::storeUsable(why)) {
         engine::log("The game cannot keep its progress: %s", why.c_str());
-        return false;
+        refusal_ = withName(LocalizedString("MSG_STORE_CANNOT_OPEN", "The saved game cannot be opened:\n%s\nThe game cannot start."),
+                              why.c_str());
+        noticeFirst_ = true;
+        director.runWithScene(NoticeScene::scene(refusal_, [this]() { refusalClosed_ = true; }));
+        return true;
     }
+    // A damaged store was kept aside and a fresh one begun: the player hears it before the
+    // new game starts over the old one.
+    const std::string& aside = engine::Settings::instance().setAsidePath();
+    if (!aside.empty()) {
+        const std::string text = withName(
+            LocalizedString("MSG_STORE_SET_ASIDE",
+                            "The saved game could not be read.\nIt was kept as\n%s\nA new game starts."),
+            aside.c_str());
+        noticeFirst_ = true;
+        director.runWithScene(NoticeScene::scene(text, [this]() { startGame(); }));
+        return true;
+    }
+    startGame();
+    return true;
+}
+
+void AppDelegate::startGame() {
+    engine::Director& director = engine::Director::instance();
     // The first call builds Game, which reads the visible area set above, and starts it up.
     Game::getInstance()->setMode(GameMode::Release);
-
+    noticeFirst_ = false;
     director.setDisplayStats(Game::getInstance()->isDebugMode());
-    director.setAnimationInterval(1.0 / 60.0);
-    engine::FileUtils::instance().addSearchPath("artworks");
-
-    director.runWithScene(SplashScene::scene());
-    return true;
+    if (director.getRunningScene())
+        director.replaceScene(SplashScene::scene());
+    else
+        director.runWithScene(SplashScene::scene());
 }
 
 void AppDelegate::applicationDidEnterBackground() {
     engine::Director::instance().stopAnimation();
+    if (noticeFirst_) return;  // a notice stands in place of the game: nothing to save
     AdsManager::getInstance()->pause();
     AudioManager::getInstance()->pauseAll(true);
 
@@ -90,6 +129,7 @@ void AppDelegate::applicationDidEnterBackground() {
 
 void AppDelegate::applicationWillEnterForeground() {
     engine::Director::instance().startAnimation();
+    if (noticeFirst_) return;
     TitleScene* title = TitleScene::getInstance();
     if (!title) return;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/App.h"
 
@@ -29,6 +30,18 @@ public:
     // that they are found from any working folder.
     static void addBuildFolders();
 
+    // The game did not start because its store cannot be used: what the player is told
+    // (empty when the game runs), and whether the player has closed that notice.
+    const std::string& refusal() const { return refusal_; }
+    bool refusalClosed() const { return refusalClosed_; }
+    // A notice shows in place of the game (before it starts, or instead of it).
+    bool noticeFirst() const { return noticeFirst_; }
+
 private:
+    void startGame();
+
     int32_t returnCount_ = 0;
+    std::string refusal_;
+    bool refusalClosed_ = false;
+    bool noticeFirst_ = false;
 };

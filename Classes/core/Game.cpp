@@ -120,7 +120,7 @@ Game::Game() {
     engine::log("Screen size: width %f height %f view size: width %f height %f",
                 static_cast<double>(SCREEN_SIZE.x), static_cast<double>(SCREEN_SIZE.y),
                 static_cast<double>(SCREEN_GL_SIZE.x), static_cast<double>(SCREEN_GL_SIZE.y));
-    engine::srand(static_cast<uint32_t>(engine::nowSeconds()));
+    engine::srand(engine::seedOfThisRun());
     gameMode = static_cast<GameMode>(5);
     storeReviewListener = nullptr;
     gameCenterListener = nullptr;

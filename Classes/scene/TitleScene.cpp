@@ -587,7 +587,7 @@ void TitleScene::update(float dt) {
 
     // The player learns once that progress is not reaching the store.
     if (DataManager::getInstance()->takeCannotSaveNotice())
-        ShowMsgBox(LocalizedString("MSG_CANNOT_SAVE", "The game cannot save.\nCheck the storage."));
+        ShowMsgBox(DataManager::cannotSaveMessage());
 
     // 1. HUD and touch lock.
     hudMenu->setEnabled(!g->isTouchLocked);

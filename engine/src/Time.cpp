@@ -48,4 +48,15 @@ int rand() {
 
 void srand(uint32_t seed) { g_randState = ((uint64_t(seed) << 16) | 0x330E) & kLcgMask; }
 
+namespace {
+bool g_seedFixed = false;
+uint32_t g_fixedSeed = 0;
+}  // namespace
+
+uint32_t seedOfThisRun() { return g_seedFixed ? g_fixedSeed : static_cast<uint32_t>(nowSeconds()); }
+void fixSeed(uint32_t seed) {
+    g_seedFixed = true;
+    g_fixedSeed = seed;
+}
+
 }  // namespace engine

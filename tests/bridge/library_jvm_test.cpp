@@ -5,12 +5,17 @@
 // share nothing with the first.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +26,7 @@
 #include "dialogs/OpeningScene.h"
 #include "engine/Application.h"
 #include "engine/Menu.h"
+#include "support/FullDisk.h"
 #include "support/GameFixture.h"
 #include "support/SceneQuery.h"
 #include "support/TempDir.h"
@@ -70,9 +76,11 @@ std::string checkoutFolder() {
 }
 
 // Runs the Java host with `commands` in a fresh data folder below `dir`, from the working
-// folder `workDir` (the checkout unless given), on a device of the language `lang`.
+// folder `workDir` (the checkout unless given), on a device of the language `lang`, ended
+// after `seconds`; `asUser` and `limit` go before the command (another user, a ulimit).
 JavaRun runJavaHost(const TempDir& dir, const std::vector<std::string>& commands, std::string workDir = "",
-                    const std::string& lang = "en") {
+                    const std::string& lang = "en", int seconds = 240, const std::string& asUser = "",
+                    const std::string& limit = "") {
     std::string script;
     for (const std::string& c : commands) script += c + "\n";
     EXPECT_TRUE(dir.write("host.txt", script));
@@ -83,12 +91,22 @@ JavaRun runJavaHost(const TempDir& dir, const std::vector<std::string>& commands
     // The library is built with AddressSanitizer; its runtime must come first in a plain java.
     env += " LD_PRELOAD=" + shellQuoted(QV_ASAN_RUNTIME);
 #endif
-    const std::string cmd = "cd " + shellQuoted(workDir) + " && env " + env + " timeout 240 " + shellQuoted(QV_JAVA) +
-                            " -Xrs -Xcheck:jni -XX:-UsePerfData -XX:+UseSerialGC -Xmx256m -cp " +
-                            shellQuoted(QV_TEST_CLASSES_DIR) + " engine.LibraryHost < " + shellQuoted(dir.file("host.txt")) +
-                            " > " + shellQuoted(dir.file("out.txt")) + " 2>&1";
+    const std::string java = asUser + "env " + env + " timeout -k 2 " + std::to_string(seconds) + " " +
+                             shellQuoted(QV_JAVA) + " -Xrs -Xcheck:jni -XX:-UsePerfData -XX:+UseSerialGC -Xmx256m -cp " +
+                             shellQuoted(QV_TEST_CLASSES_DIR) + " engine.LibraryHost < " + shellQuoted(dir.file("host.txt"));
+    // Under a limit the output goes through a pipe, which no file-size limit cuts short.
+    const std::string cmd =
+        "cd " + shellQuoted(workDir) + " && " +
+        (limit.empty() ? java + " > " + shellQuoted(dir.file("out.txt")) + " 2>&1"
+                       : "(" + limit + java + " 2>&1; echo $? > " + shellQuoted(dir.file("status.txt")) + ") | cat > " +
+                             shellQuoted(dir.file("out.txt")));
     JavaRun r;
     r.status = std::system(cmd.c_str());
+    if (!limit.empty()) {
+        std::ifstream status(dir.file("status.txt"));
+        int code = -1;
+        r.status = status >> code ? code << 8 : -1;
+    }
     r.lines = readLines(dir.file("out.txt"));
     std::string phase;
     bool marked = false;
@@ -340,5 +358,149 @@ TEST_F(GameLibraryJvm, FromAnyWorkingFolderTheTextsAndSoundsAreFound) {
         if (lang == "en") {
             EXPECT_NE(all.find("host: call " + invitation + "\n"), std::string::npos) << all;
         }
+    }
+}
+
+namespace {
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// On the phone the same: a store the game cannot use is told on the surface in the device's
+// language, the frames go on drawing that notice, nothing waits on the path, and whatever
+// stands there is left as it was. A saved game that can be read but not written (a full
+// disk) is played and the player hears it cannot save.
+TEST_F(GameLibraryJvm, AStoreThatCannotBeOpenedIsToldOnTheSurface) {
+    namespace fs = std::filesystem;
+    // Runs the library as another user (an unreadable folder).
+    const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    struct Case {
+        const char* name;
+        // Makes the case at the store's path, in a folder that holds a saved game; a reason to skip, or "".
+        std::function<std::string(const std::string& store)> make;
+        bool refused = true;
+        std::string asUser = "";
+        std::string limit = "";
+    };
+    auto sqlite = [](const char* sql) {
+        return [sql](const std::string& store) {
+            fs::remove(store);
+            sqlite3* db = nullptr;
+            const bool ok = sqlite3_open(store.c_str(), &db) == SQLITE_OK &&
+                            sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_close(db);
+            return std::string(ok ? "" : "cannot write the test's database");
+        };
+    };
+    auto replaced = [](std::function<void(const std::string&)> by) {
+        return [by](const std::string& store) {
+            fs::remove(store);
+            by(store);
+            return std::string();
+        };
+    };
+    std::unique_ptr<FullDisk> disk;
+    const Case cases[] = {
+        {"a folder", replaced([](const std::string& store) { fs::create_directories(store); })},
+        {"a link to nothing", replaced([](const std::string& store) { fs::create_symlink(store + ".gone", store); })},
+        {"a link to /dev/null", replaced([](const std::string& store) { fs::create_symlink("/dev/null", store); })},
+        {"a pipe", replaced([](const std::string& store) { ::mkfifo(store.c_str(), 0600); })},
+        {"another program's table", sqlite("CREATE TABLE scores(player TEXT, points INTEGER);"
+                                           "INSERT INTO scores VALUES('mika', 12);")},
+        {"an entries table of another shape", sqlite("CREATE TABLE entries(name TEXT, amount REAL);"
+                                                     "INSERT INTO entries VALUES('x', 1.5);")},
+        {"an unreadable folder",
+         [](const std::string&) {
+             if (::geteuid() != 0) return std::string("runs the library as another user, which needs root");
+             if (std::system("command -v setpriv >/dev/null") != 0) return std::string("setpriv is missing");
+             return std::string();
+         },
+         true, nobody},
+        {"a full disk",
+         [&](const std::string& store) {
+             const std::string saved = fileBytes(store);
+             const std::string folder = fs::path(store).parent_path().string();
+             disk = std::make_unique<FullDisk>(folder);
+             if (!disk->ok()) return std::string("cannot mount a small filesystem here (needs root)");
+             std::ofstream(store, std::ios::binary) << saved;
+             disk->fill();
+             return std::string();
+         },
+         false},
+        {"a file-size limit below the side files", [](const std::string&) { return std::string(); }, false, "",
+         "ulimit -f 1; "},
+    };
+    engine::FileUtils::instance().addSearchPath(QV_ARTWORKS_DIR);
+    engine::Application::instance().setCurrentLanguage(engine::LanguageType::JAPANESE);
+    LocalizedStringReset();
+    std::string told = LocalizedString("MSG_STORE_CANNOT_OPEN", "");
+    LocalizedStringReset();
+    told = told.substr(0, std::min(told.find("%s"), told.find('\n')));
+    ASSERT_FALSE(told.empty());
+    ASSERT_TRUE(GameConfig::instance().load());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ::chmod(dir.path().c_str(), 0755);
+        const std::string folder = dir.file("data/quorvex4");
+        ::chmod(dir.file("data").c_str(), 0755);
+        // A saved game past the tutorial, in the library's own folder, closed cleanly.
+        engine::FileUtils::instance().setWritablePath(folder + "/");
+        save(SavedGame::pastTutorial());
+        engine::Settings::closeInstance();
+        ::chmod(folder.c_str(), 0700);
+        const std::string store = folder + "/settings.sqlite";
+        const std::string skip = c.make(store);
+        if (!skip.empty()) {
+            std::printf("[  SKIPPED ] %s: %s\n", c.name, skip.c_str());
+            disk.reset();
+            continue;
+        }
+        const fs::file_type kind = fs::symlink_status(store).type();
+        const std::string before = kind == fs::file_type::regular ? fileBytes(store) : std::string();
+        const std::string frames = std::string(" ") + kFrame;
+        const JavaRun run = runJavaHost(dir,
+                                        {
+                                            "load " + std::string(QV_GAME_LIBRARY),
+                                            "surface 640 960",
+                                            "mark playing",
+                                            "frames 60" + frames,
+                                            "began 320 300",
+                                            "ended 320 300",
+                                            "frames 60" + frames,
+                                            "background",
+                                            "foreground",
+                                            "frames 10" + frames,
+                                            "mark done",
+                                        },
+                                        "", "ja", 30, c.asUser, c.limit);
+        const std::string all = joined(run.lines);
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "the Java host failed:\n" << all;
+        EXPECT_TRUE(run.phases.count("done") && run.phases.at("done").back() == "host: end") << all;
+        auto anyLine = [&run](const std::string& part) {
+            return std::any_of(run.lines.begin(), run.lines.end(),
+                               [&part](const std::string& l) { return l.find(part) != std::string::npos; });
+        };
+        const bool shown = anyLine("Notice: " + told);
+        const bool started = anyLine("Game mode set to Release");
+        EXPECT_FALSE(anyLine("before the surface exists")) << "frames ignored:\n" << all;
+        EXPECT_EQ(fs::symlink_status(store).type(), kind) << "the store's path was replaced";
+        if (kind == fs::file_type::regular) {
+            EXPECT_TRUE(fileBytes(store) == before) << "the file was changed";
+        }
+        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+        if (c.refused) {
+            EXPECT_TRUE(shown) << "the surface tells the player nothing:\n" << all;
+            EXPECT_FALSE(started) << all;
+        } else {
+            EXPECT_FALSE(shown) << all;
+            EXPECT_TRUE(started) << all;
+            EXPECT_TRUE(anyLine("the game cannot save")) << all;
+        }
+        disk.reset();
     }
 }

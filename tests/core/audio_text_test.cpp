@@ -239,7 +239,9 @@ TEST_F(CoreTextTest, EveryLookedUpKeyIsInBothLanguageFiles) {
     engine::FileUtils::instance().addSearchPath(QV_ARTWORKS_DIR);
     const char* const keys[] = {"APP_NAME",    "SHARE_DESC", "SHARE_URL_AND", "MOREAPP_URL_AND",
                                 "MSG_FB",      "LINK_FB",    "TXT_OK",        "CANCEL_TEXT",
-                                "NOTICE_TEXT", "INSTALL_TEXT", "REVIEW_THANKS", "MSG_CANNOT_SAVE"};
+                                "NOTICE_TEXT", "INSTALL_TEXT", "REVIEW_THANKS", "MSG_CANNOT_SAVE",
+                                "MSG_CANNOT_SAVE_READONLY", "MSG_CANNOT_SAVE_OTHER", "MSG_STORE_CANNOT_OPEN",
+                                "MSG_STORE_SET_ASIDE", "MSG_ALREADY_RUNNING"};
     std::map<std::string, std::string> english;
     for (auto lang : {engine::LanguageType::ENGLISH, engine::LanguageType::JAPANESE}) {
         engine::Application::instance().setCurrentLanguage(lang);

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -270,4 +271,25 @@ TEST_F(CoreStoreTest, WithoutAKeyStringNothingIsOverwritten) {
     EXPECT_FALSE(store().hasKey("NEW"));
     GameConfig::instance().set(config::kSettingsKey, kTestKey);
     EXPECT_EQ(dm()->loadData("KEPT", 0, true), 41);
+}
+
+// Batches inside a batch commit nothing of their own: while every write fails, ending one
+// never tells that saving works again, and the outermost still reports the failure.
+TEST_F(CoreStoreTest, ANestedBatchDoesNotReportSavingAgainWhileWritesFail) {
+    std::filesystem::create_directory(dir.file("settings.sqlite"));
+    dir.reopenSettings();
+    DataManager::destroyInstance();
+    coretest::LogLines log;
+    {
+        DataManager::Batch outer;
+        dm()->saveData("PAID", 5, true);
+        {
+            DataManager::Batch inner;
+            dm()->saveData("BOUGHT", 1, true);
+        }
+        EXPECT_FALSE(log.contains("DataManager: saving works again"));
+        dm()->saveData("AFTER", 2, true);
+    }
+    EXPECT_FALSE(log.contains("DataManager: saving works again"));
+    EXPECT_FALSE(dm()->isSaving());
 }

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "TouchScript.h"
@@ -113,11 +114,21 @@ TEST(RenderHost, HeadlessRunWritesAScreenshot) {
     EXPECT_NE(output2.find("no display"), std::string::npos) << output2;
     EXPECT_TRUE(engine::readPng(fallbackShot, w, h, px)) << output2;
 
-    // Bad arguments are refused before anything starts.
-    const char* bad[] = {"--frames -3", "--dt 0", "--dt nan", "--bogus", "--touch-script /nonexistent/x"};
+    // A picture that cannot be written whole is a failed run, and the device stays a device.
+    const std::string toFull = std::string("'") + QV_HOST_BINARY + "' --headless --frames 5 --screenshot /dev/full" +
+                               " --data-dir '" + dir.file("data3") + "' > '" + dir.file("out3.txt") + "' 2>&1";
+    rc = std::system(toFull.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+
+    // Bad arguments are refused before anything starts (a run that takes one is ended).
+    const char* bad[] = {"--frames -3", "--frames 99999999999999999999999", "--dt 0", "--dt nan", "--bogus",
+                         "--touch-script /nonexistent/x", "--touch-script /", "--seed -1", "--seed 4294967296"};
     for (const char* args : bad) {
         SCOPED_TRACE(args);
-        std::string c = std::string("'") + QV_HOST_BINARY + "' --headless " + args + " > /dev/null 2>&1";
+        std::string c = std::string("timeout -k 2 30 '") + QV_HOST_BINARY + "' --headless " + args + " --data-dir '" +
+                        dir.file("bad") + "' > /dev/null 2>&1";
         int r = std::system(c.c_str());
         ASSERT_TRUE(WIFEXITED(r));
         EXPECT_EQ(WEXITSTATUS(r), 2);

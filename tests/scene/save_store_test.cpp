@@ -1,9 +1,13 @@
 // What the main screen's saves cost the disk, and what the player gets when they fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "GameEngine/DataEncryptor.h"
 #include "GameEngine/LocalizedString.h"
@@ -11,6 +15,8 @@
 #include "engine/Label.h"
 #include "engine/Settings.h"
 #include "support/GameFixture.h"
+#include "support/NoRoomOnDisk.h"
+#include "support/StoreLocker.h"
 
 namespace {
 
@@ -21,30 +27,6 @@ int visibleLabelsWithText(engine::Node* root, const std::string& text) {
     for (engine::Node* child : root->getChildren()) n += visibleLabelsWithText(child, text);
     return n;
 }
-
-// No file of this process may grow while one lives: saves fail as on a full disk.
-class NoRoomOnDisk {
-public:
-    NoRoomOnDisk() {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit none = saved_;
-        none.rlim_cur = 0;
-        ::setrlimit(RLIMIT_FSIZE, &none);
-    }
-    ~NoRoomOnDisk() { roomAgain(); }
-    void roomAgain() {
-        if (done_) return;
-        done_ = true;
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = nullptr;
-    bool done_ = false;
-};
 
 class SaveStoreTest : public GameFixture {
 protected:
@@ -127,4 +109,56 @@ TEST_F(SaveStoreTest, FullDiskShowsOneMessageKeepsTheSaveAndWritesTheGoldOnceThe
         EXPECT_GE(storedGold(), earned);
         EXPECT_EQ(storedInt("DATA_SAVE_USER_LATER_LEVEL_[1]"), 30);
     }
+}
+
+// The message names what is true: a folder that takes no writes is not a full disk.
+TEST_F(SaveStoreTest, AReadOnlyFolderIsNamedAsSuchNotAsFullStorage) {
+    save(SavedGame::pastTutorial());
+    temp_->reopenSettings();
+    const std::string dir = temp_->path();
+    if (::geteuid() != 0 || ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "a read-only folder needs a bind mount (root)";
+    struct Unmount {
+        std::string dir;
+        ~Unmount() { ::umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{dir};
+    ASSERT_EQ(::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    ASSERT_EQ(engine::Settings::instance().access(), engine::Settings::Access::ReadOnly);
+    start();
+    skipLoading();
+    const std::string readOnly = LocalizedString("MSG_CANNOT_SAVE_READONLY", "");
+    ASSERT_FALSE(readOnly.empty());
+    EXPECT_EQ(visibleLabelsWithText(screen(), readOnly), 1);
+    EXPECT_EQ(visibleLabelsWithText(screen(), LocalizedString("MSG_CANNOT_SAVE", "")), 0);
+    engine::Director::instance().reset();
+    temp_->reopenSettings();
+}
+
+// Another process holding the store while the game plays: no frame waits for it (a save
+// that finds the file locked goes with a later one), the player is not told the game cannot
+// save, and once the lock goes every value reaches the file.
+TEST_F(SaveStoreTest, AStoreLockedByAnotherProcessStallsNoFrameAndGetsEveryValueAfterwards) {
+    startEarning();
+    stepSeconds(6);
+    double slowest = 0;
+    {
+        StoreLocker locker(temp_->file("settings.sqlite"), 3, StoreLocker::Hold::Writing);
+        ASSERT_TRUE(locker.holding());
+        // Two autosaves and the saves of every frame fall inside the lock.
+        for (int f = 0; f < 660; ++f) {
+            const auto start = std::chrono::steady_clock::now();
+            step(1);
+            slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        EXPECT_LT(slowest, 0.5) << "a frame waited for the lock";
+        EXPECT_TRUE(locker.finish());
+    }
+    const int64_t earnedUnderLock = game()->gold;
+    EXPECT_EQ(visibleLabelsWithText(screen(), DataManager::cannotSaveMessage()), 0);
+    stepSeconds(6);  // the next autosave, with the file free again
+    EXPECT_TRUE(DataManager::getInstance()->isSaving());
+    engine::Director::instance().reset();
+    temp_->reopenSettings();
+    EXPECT_GE(goldInFile(), earnedUnderLock) << "the gold earned under the lock was lost";
+    EXPECT_EQ(storedInt("DATA_SAVE_USER_LATER_LEVEL_[1]"), 30);
 }

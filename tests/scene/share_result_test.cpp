@@ -1,13 +1,18 @@
 #include <cstdint>
+#include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "GameEngine/DataManager.h"
 #include "core/GameTables.h"
 #include "dialogs/RecordDialog.h"
+#include "engine/FileUtils.h"
 #include "engine/Label.h"
+#include "engine/Renderer.h"
 #include "engine/Sprite.h"
 #include "scene/video_fixture.h"
+#include "support/NoRoomOnDisk.h"
 
 namespace {
 
@@ -170,3 +175,32 @@ TEST_F(ShareResult, OnlySigningInAndAScoreAskForARankRefresh) {
 }
 
 }  // namespace
+
+// A capture the disk cannot hold fails, as the game's callback hears: no sheet opens and no
+// cut-off picture is left to share. The same capture with room opens the sheet.
+TEST_F(ShareResult, ACaptureToAFullDiskFailsAndSharesNothing) {
+    startPlaying();
+    // Frames with real pixels from here on, as the desktop program and the phone draw them.
+    auto drawn = engine::createSdlRenderer(640, 960, false, "capture");
+    if (!drawn) GTEST_SKIP() << "SDL cannot start here";
+    engine::Director::instance().setRenderer(std::move(drawn));
+    const std::string picture = engine::FileUtils::instance().getWritablePath() + "screenshot.png";
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full disk" : "room");
+        std::filesystem::remove(picture);
+        bridge_.sheetsShown = 0;
+        {
+            std::optional<NoRoomOnDisk> noRoom;
+            if (full) noRoom.emplace();
+            screen()->captureBtnCallback(nullptr);
+            step(3);
+        }
+        EXPECT_FALSE(game()->isTouchLocked);
+        EXPECT_EQ(bridge_.sheetsShown, full ? 0 : 1);
+        EXPECT_EQ(std::filesystem::exists(picture), !full);
+        for (const auto& e : std::filesystem::directory_iterator(engine::FileUtils::instance().getWritablePath()))
+            EXPECT_EQ(e.path().filename().string().find("screenshot.png.tmp"), std::string::npos) << e.path();
+    }
+    engine::Director::instance().reset();
+    engine::Director::instance().setRenderer(nullptr);
+}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -260,4 +261,31 @@ TEST(SettingsDisk, BatchCommitsItsValuesTogether) {
         }
         writeSavedGame(tmp);
     }
+}
+
+// During play a save that finds another process writing fails at once and keeps its value;
+// the last save before the program ends waits for the lock and writes it.
+TEST(SettingsDisk, OnlyTheLastSaveWaitsForAnotherProcessWriting) {
+    TempDir tmp;
+    writeSavedGame(tmp);
+    Settings& s = Settings::instance();
+    ASSERT_EQ(s.access(), Settings::Access::ReadWrite);
+    {
+        StoreLocker locker(tmp.file("settings.sqlite"), 1, StoreLocker::Hold::Writing);
+        ASSERT_TRUE(locker.holding());
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i) {
+            s.setInt("DEFENSE_LEVEL", 10 + i);
+            EXPECT_FALSE(s.flush());
+        }
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5)
+            << "saves waited for the lock";
+        EXPECT_EQ(s.failureCause(), Settings::Cause::Locked);
+        s.setWaitForLocks(true);
+        EXPECT_TRUE(s.flush()) << "the last save did not wait for the lock";
+        EXPECT_TRUE(locker.finish());
+    }
+    tmp.reopenSettings();
+    EXPECT_EQ(Settings::instance().getInt("DEFENSE_LEVEL"), 19);
+    EXPECT_EQ(Settings::instance().getString("DATA_SAVE_SCORE"), "gold-of-a-long-game");
 }

@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "GameEngine/AdsManager.h"
 #include "GameEngine/CommonFunction.h"
 #include "GameEngine/DataManager.h"
+#include "GameEngine/LocalizedString.h"
 #include "GameEngine/NotificationManager.h"
 #include "core/AchManager.h"
 #include "core/AppDelegate.h"
@@ -17,11 +20,14 @@
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "dialogs/SplashScene.h"
+#include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Settings.h"
 #include "engine/Time.h"
 #include "scene/TitleScene.h"
+#include "support/SceneQuery.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -300,4 +306,86 @@ TEST_F(Lifecycle, GoingAwayDuringTheSplashKeepsTheEarlierTimeAway) {
     EXPECT_FALSE(engine::Director::instance().isAnimationStopped());
     EXPECT_TRUE(AdsManager::getInstance()->isPaused());
     EXPECT_EQ(app->getReturnCount(), 0);
+}
+
+namespace {
+
+// The texts of the labels the player sees under a node.
+void visibleTexts(engine::Node* n, std::vector<std::string>& out) {
+    if (!n || !n->isVisible()) return;
+    if (auto* label = dynamic_cast<engine::Label*>(n)) out.push_back(label->getString());
+    for (engine::Node* child : n->getChildren()) visibleTexts(child, out);
+}
+
+std::vector<std::string> textsOnScreen() {
+    std::vector<std::string> out;
+    visibleTexts(engine::Director::instance().getRunningScene(), out);
+    return out;
+}
+
+void stepSeconds(float seconds) {
+    for (float t = 0; t < seconds; t += 1.f / 60.f) engine::Director::instance().step(1.f / 60.f);
+}
+
+}  // namespace
+
+// A store that SQLite calls damaged is kept aside, and the player reads where before the new
+// game starts over it; closing the notice starts the game from its beginning.
+TEST_F(Lifecycle, ADamagedStoreIsNamedToThePlayerBeforeTheNewGameStarts) {
+    std::string damaged = std::string("SQLite format 3") + '\0' + std::string(4096 * 2, '\x5a');
+    ASSERT_TRUE(temp.write("settings.sqlite", damaged));
+    engine::Settings::closeInstance();
+    app = std::make_unique<AppDelegate>();
+    ASSERT_TRUE(app->applicationDidFinishLaunching());
+    stepSeconds(1.f);
+    const std::string aside = engine::Settings::instance().setAsidePath();
+    ASSERT_FALSE(aside.empty());
+    std::ifstream kept(aside, std::ios::binary);
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()) == damaged);
+    std::string told = LocalizedString("MSG_STORE_SET_ASIDE", "");
+    told.replace(told.find("%s"), 2, aside);
+    EXPECT_EQ(textsOnScreen(), std::vector<std::string>{told});
+    EXPECT_TRUE(app->noticeFirst()) << "the new game started before the player was told";
+    EXPECT_FALSE(logged("Game mode set to Release"));
+
+    // Running on, the notice stays; closed, the game starts.
+    stepSeconds(5.f);
+    EXPECT_EQ(textsOnScreen(), std::vector<std::string>{told});
+    engine::MenuItem* close = itemWithPicture(engine::Director::instance().getRunningScene(), "UI/btn_close.png");
+    ASSERT_NE(close, nullptr);
+    close->activate();
+    stepSeconds(1.f);
+    EXPECT_FALSE(app->noticeFirst());
+    EXPECT_TRUE(logged("Game mode set to Release"));
+    EXPECT_NE(runningLayer<SplashScene>(), nullptr);
+    EXPECT_TRUE(textsOnScreen().empty());
+}
+
+// A store the game cannot use at all: the notice says so in the device language, and
+// closing it shows it again; the game never starts and nothing is saved on going away.
+TEST_F(Lifecycle, AStoreThatCannotBeUsedIsToldAndTheGameNeverStarts) {
+    engine::Application::instance().setCurrentLanguage(engine::LanguageType::JAPANESE);
+    LocalizedStringReset();
+    std::filesystem::create_directory(temp.file("settings.sqlite"));
+    engine::Settings::closeInstance();
+    app = std::make_unique<AppDelegate>();
+    ASSERT_TRUE(app->applicationDidFinishLaunching());
+    stepSeconds(1.f);
+    std::string told = LocalizedString("MSG_STORE_CANNOT_OPEN", "");
+    told.replace(told.find("%s"), 2, "cannot use " + temp.file("settings.sqlite") + ": it is a folder");
+    EXPECT_EQ(app->refusal(), told);
+    EXPECT_EQ(textsOnScreen(), std::vector<std::string>{told});
+    engine::MenuItem* close = itemWithPicture(engine::Director::instance().getRunningScene(), "UI/btn_close.png");
+    ASSERT_NE(close, nullptr);
+    close->activate();
+    stepSeconds(1.f);
+    EXPECT_TRUE(app->refusalClosed());
+    EXPECT_EQ(textsOnScreen(), std::vector<std::string>{told});
+    app->applicationDidEnterBackground();
+    app->applicationWillEnterForeground();
+    stepSeconds(1.f);
+    EXPECT_TRUE(app->noticeFirst());
+    EXPECT_FALSE(logged("Game mode set to Release"));
+    EXPECT_TRUE(std::filesystem::is_directory(temp.file("settings.sqlite")));
+    LocalizedStringReset();
 }

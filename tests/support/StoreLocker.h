@@ -11,17 +11,23 @@
 
 class StoreLocker {
 public:
+    // The whole file (no other process may even read it), or a write transaction (as a
+    // second copy of the game saving: others may read, nobody else may write).
+    enum class Hold { WholeFile, Writing };
+
     // Returns once the child holds the lock (holding()), or has failed to take it.
-    StoreLocker(const std::string& storeFile, unsigned seconds) {
+    StoreLocker(const std::string& storeFile, unsigned seconds, Hold hold = Hold::WholeFile) {
         int fds[2];
         if (::pipe(fds) != 0) return;
         child_ = ::fork();
         if (child_ == 0) {
             ::close(fds[0]);
             sqlite3* db = nullptr;
+            const char* take = hold == Hold::WholeFile
+                                   ? "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM entries WHERE 0;"
+                                   : "BEGIN IMMEDIATE; DELETE FROM entries WHERE 0;";
             if (sqlite3_open(storeFile.c_str(), &db) != SQLITE_OK ||
-                sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM entries WHERE 0;",
-                             nullptr, nullptr, nullptr) != SQLITE_OK)
+                sqlite3_exec(db, take, nullptr, nullptr, nullptr) != SQLITE_OK)
                 ::_exit(2);
             char ready = 1;
             if (::write(fds[1], &ready, 1) != 1) ::_exit(3);

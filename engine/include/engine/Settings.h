@@ -54,11 +54,21 @@ public:
     void beginBatch();
     bool endBatch();
 
+    // Off by default: a save finding the file locked by another process fails at once and its
+    // values go with a later save. On (the last save before the program ends), it waits a while.
+    void setWaitForLocks(bool wait);
+
+    // Where a damaged file found at open was moved (empty when none was).
+    const std::string& setAsidePath() const;
+
     Access access() const;
     // Why the store is not ReadWrite, or why the last flush failed (empty when all is well).
     const std::string& problem() const;
     // The kind of the last failed flush (a SQLite primary result code), 0 after a success.
     int lastFailure() const;
+    // What the last failed flush met, in the player's terms; None after a success.
+    enum class Cause { None, NoRoom, ReadOnly, Locked, Other };
+    Cause failureCause() const;
     const std::string& getFilePath() const;
 
     // Disk syncs (fsync) made by every store of this process since it started.

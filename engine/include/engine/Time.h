@@ -24,5 +24,9 @@ double monotonicSeconds();
 constexpr int RAND_MAX_VALUE = 0x7fffffff;
 int rand();
 void srand(uint32_t seed);
+// The seed a program starts its numbers with: the clock's seconds, or the one fixed here (a
+// repeatable run).
+uint32_t seedOfThisRun();
+void fixSeed(uint32_t seed);
 
 }  // namespace engine

@@ -3,12 +3,17 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "engine/FileUtils.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
 
@@ -162,6 +167,49 @@ bool decodePng(const std::vector<unsigned char>& bytes, const PictureSize& decla
     return false;
 }
 
+namespace {
+
+// An SDL stream that only appends to a byte buffer: the picture is encoded whole in memory,
+// so a write that fails on the disk is seen (SDL's own file writer does not report one).
+size_t appendTo(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    auto* out = static_cast<std::vector<unsigned char>*>(rw->hidden.unknown.data1);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    out->insert(out->end(), bytes, bytes + size * count);
+    return count;
+}
+Sint64 sizeOf(SDL_RWops* rw) { return static_cast<Sint64>(static_cast<std::vector<unsigned char>*>(rw->hidden.unknown.data1)->size()); }
+Sint64 noSeek(SDL_RWops* rw, Sint64, int) { return sizeOf(rw); }
+int closeStream(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+// A device or other non-file (the tests' /dev/full): written in place, every byte and the
+// close checked, never replaced by a file of ours.
+bool writeInPlace(const std::string& path, const std::vector<unsigned char>& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        log("png: cannot write %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const int err = errno;
+    const bool closed = ::close(fd) == 0;
+    if (done < bytes.size() || !closed) {
+        log("png: cannot write %s: %s", path.c_str(), std::strerror(done < bytes.size() ? err : errno));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool writePng(const std::string& path, int w, int h, const std::vector<uint32_t>& rgba) {
     if (w <= 0 || h <= 0 || rgba.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) {
         log("png: cannot write %s: bad size %dx%d", path.c_str(), w, h);
@@ -174,13 +222,27 @@ bool writePng(const std::string& path, int w, int h, const std::vector<uint32_t>
         log("png: cannot write %s: %s", path.c_str(), SDL_GetError());
         return false;
     }
-    int rc = IMG_SavePNG(s, path.c_str());
+    std::vector<unsigned char> bytes;
+    SDL_RWops* out = SDL_AllocRW();
+    int rc = -1;
+    if (out) {
+        out->type = SDL_RWOPS_UNKNOWN;
+        out->hidden.unknown.data1 = &bytes;
+        out->size = sizeOf;
+        out->seek = noSeek;
+        out->write = appendTo;
+        out->close = closeStream;
+        rc = IMG_SavePNG_RW(s, out, 1);
+    }
     SDL_FreeSurface(s);
-    if (rc != 0) {
-        log("png: cannot write %s: %s", path.c_str(), IMG_GetError());
+    if (rc != 0 || bytes.empty()) {
+        log("png: cannot write %s: %s", path.c_str(), out ? IMG_GetError() : SDL_GetError());
         return false;
     }
-    return true;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return writeInPlace(path, bytes);
+    // A temporary name, then the rename: the file is the whole picture or not there at all.
+    return FileUtils::instance().writeDataToFile(bytes, path);
 }
 
 bool takeSurfacePixels(SDL_Surface* loaded, int& w, int& h, std::vector<uint32_t>& px) {

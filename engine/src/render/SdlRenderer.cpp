@@ -1,9 +1,13 @@
 // SDL2 renderer: a window when there is a display, otherwise an offscreen software
 // surface, so captures always hold real pixels.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <SDL_ttf.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +32,41 @@ constexpr double kPi = 3.14159265358979323846;
 
 SDL_Color toSdl(const Color4B& c) { return SDL_Color{c.r, c.g, c.b, c.a}; }
 
+// The window destroyed under the program (a window manager's "destroy"): Xlib's own error
+// handler would end the process at the next drawing request, before the game saves. Ours
+// notes it, and the host ends the way it does when the window is closed.
+std::atomic<bool> g_windowLost{false};
+
+int onXError(Display*, XErrorEvent* e) {
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) {
+        if (!g_windowLost.exchange(true)) log("renderer: the window was destroyed; ending");
+    } else {
+        log("renderer: X error %d on request %d; ignored", int(e->error_code), int(e->request_code));
+    }
+    return 0;
+}
+
+// SDL loads the X library itself; ours goes in only when it is there.
+void* xFunction(const char* name) {
+    void* x = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x) return nullptr;
+    void* f = ::dlsym(x, name);
+    ::dlclose(x);  // SDL still holds it
+    return f;
+}
+
+void catchXErrors() {
+    using Setter = XErrorHandler (*)(XErrorHandler);
+    if (auto set = reinterpret_cast<Setter>(xFunction("XSetErrorHandler"))) set(onXError);
+}
+
+// The replies to what was asked of the X server arrive while our handler is still in place:
+// SDL puts Xlib's own back when the video closes, and it would end the process on them.
+void settleX(Display* display) {
+    using Sync = int (*)(Display*, Bool);
+    if (auto sync = reinterpret_cast<Sync>(xFunction("XSync")); sync && display) sync(display, False);
+}
+
 class SdlRenderer : public Renderer {
 public:
     ~SdlRenderer() override {
@@ -43,6 +82,7 @@ public:
         if (r_) SDL_DestroyRenderer(r_);
         if (surface_) SDL_FreeSurface(surface_);
         if (window_) SDL_DestroyWindow(window_);
+        settleX(xDisplay_);
         if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -109,7 +149,7 @@ public:
         const int tw = texture->getPixelsWide(), th = texture->getPixelsHigh();
         if (tw <= 0 || th <= 0) return;
         Part part;
-        if (partOnTarget(dst, part) == Fit::None) return;
+        if (partOnTarget(dst, part) == Fit::Off) return;
         bool clear = false;
         SDL_Texture* t = handleFor(texture, clear);
         if (!t) {
@@ -134,7 +174,7 @@ public:
     void fillQuad(const Quad& q, const Color4B& color) {
         Part part;
         const Fit fit = partOnTarget(q, part);
-        if (fit == Fit::None) return;
+        if (fit == Fit::Off) return;
         Box b;
         if (asBox(q, b) && b.angle == 0.0 && !b.mirrored && !b.upsideDown) {
             SDL_SetRenderDrawColor(r_, color.r, color.g, color.b, color.a);
@@ -303,7 +343,7 @@ public:
 
     bool pollEvents() override {
         SDL_Event e;
-        bool open = true;
+        bool open = !g_windowLost;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
             case SDL_QUIT:
@@ -408,6 +448,14 @@ private:
             return false;
         }
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+        const char* videoDriver = SDL_GetCurrentVideoDriver();
+        if (videoDriver && std::strcmp(videoDriver, "x11") == 0) {
+            catchXErrors();
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+                xDisplay_ = info.info.x11.display;
+        }
         logContext();
         return true;
     }
@@ -552,7 +600,7 @@ private:
     struct Part {
         double u0 = 0, v0 = 0, u1 = 1, v1 = 1;
     };
-    enum class Fit { Whole, Part, None };
+    enum class Fit { Whole, Part, Off };
     Fit partOnTarget(const Quad& q, Part& part) const {
         const SDL_FPoint a = map(q.bl), b = map(q.br), c = map(q.tr), d = map(q.tl);
         const Target* t = currentTarget();
@@ -560,7 +608,7 @@ private:
         const double x0 = std::min({a.x, b.x, c.x, d.x}), x1 = std::max({a.x, b.x, c.x, d.x});
         const double y0 = std::min({a.y, b.y, c.y, d.y}), y1 = std::max({a.y, b.y, c.y, d.y});
         if (x0 >= 0 && y0 >= 0 && x1 <= w && y1 <= h) return Fit::Whole;
-        if (x1 <= 0 || y1 <= 0 || x0 >= w || y0 >= h) return Fit::None;
+        if (x1 <= 0 || y1 <= 0 || x0 >= w || y0 >= h) return Fit::Off;
         // The quad is a parallelogram a + u (b - a) + v (d - a): the target's corners (one
         // pixel out, for filtering at its edges) carried back into u and v.
         const double ex = b.x - a.x, ey = b.y - a.y, fx = d.x - a.x, fy = d.y - a.y;
@@ -580,7 +628,7 @@ private:
         part.v0 = std::max(0.0, lo[1]);
         part.u1 = std::min(1.0, hi[0]);
         part.v1 = std::min(1.0, hi[1]);
-        if (!(part.u0 < part.u1) || !(part.v0 < part.v1)) return Fit::None;
+        if (!(part.u0 < part.u1) || !(part.v0 < part.v1)) return Fit::Off;
         if (part.u0 <= 0 && part.v0 <= 0 && part.u1 >= 1 && part.v1 >= 1) return Fit::Whole;
         return Fit::Part;
     }
@@ -834,6 +882,7 @@ private:
     }
 
     SDL_Window* window_ = nullptr;
+    Display* xDisplay_ = nullptr;  // the X connection of the window, when it is on X
     SDL_Renderer* r_ = nullptr;
     SDL_Surface* surface_ = nullptr;
     bool videoStarted_ = false;

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,6 +32,8 @@ enum Type { kString = 0, kInt = 1, kFloat = 2, kDouble = 3, kBool = 4 };
 constexpr int kLockWaitSeconds = 30;
 // A store that could only be read is tried for writing again at most this often.
 constexpr int kReopenSeconds = 5;
+// How long opening the store, or a save allowed to wait, waits for another process's lock.
+constexpr int kStartBusyMs = 2000;
 
 struct Entry {
     int type = kString;
@@ -66,15 +69,23 @@ struct CountedFile {
 sqlite3_file* inner(sqlite3_file* f) { return reinterpret_cast<CountedFile*>(f)->real(); }
 const sqlite3_io_methods* io(sqlite3_file* f) { return inner(f)->pMethods; }
 
+// The system's error of the last failed file operation: SQLite keeps only its own code for a
+// short write, and whether the disk is full or the file read-only is the player's business.
+thread_local int g_ioErrno = 0;
+int noted(int rc) {
+    if (rc != SQLITE_OK && errno != 0) g_ioErrno = errno;
+    return rc;
+}
+
 int cClose(sqlite3_file* f) { return io(f)->xClose(inner(f)); }
 int cRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return io(f)->xRead(inner(f), b, n, o); }
 int cWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-    return io(f)->xWrite(inner(f), b, n, o);
+    return noted(io(f)->xWrite(inner(f), b, n, o));
 }
-int cTruncate(sqlite3_file* f, sqlite3_int64 size) { return io(f)->xTruncate(inner(f), size); }
+int cTruncate(sqlite3_file* f, sqlite3_int64 size) { return noted(io(f)->xTruncate(inner(f), size)); }
 int cSync(sqlite3_file* f, int flags) {
     ++g_syncs;
-    return io(f)->xSync(inner(f), flags);
+    return noted(io(f)->xSync(inner(f), flags));
 }
 int cFileSize(sqlite3_file* f, sqlite3_int64* size) { return io(f)->xFileSize(inner(f), size); }
 int cLock(sqlite3_file* f, int level) { return io(f)->xLock(inner(f), level); }
@@ -84,7 +95,7 @@ int cFileControl(sqlite3_file* f, int op, void* arg) { return io(f)->xFileContro
 int cSectorSize(sqlite3_file* f) { return io(f)->xSectorSize(inner(f)); }
 int cDevice(sqlite3_file* f) { return io(f)->xDeviceCharacteristics(inner(f)); }
 int cShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
-    return io(f)->xShmMap(inner(f), page, size, extend, out);
+    return noted(io(f)->xShmMap(inner(f), page, size, extend, out));
 }
 int cShmLock(sqlite3_file* f, int offset, int n, int flags) {
     return io(f)->xShmLock(inner(f), offset, n, flags);
@@ -104,7 +115,7 @@ const sqlite3_io_methods kCountedMethods = {
 
 int cOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
     sqlite3_file* real = reinterpret_cast<CountedFile*>(f)->real();
-    int rc = g_systemVfs->xOpen(g_systemVfs, name, real, flags, outFlags);
+    int rc = noted(g_systemVfs->xOpen(g_systemVfs, name, real, flags, outFlags));
     f->pMethods = real->pMethods && real->pMethods->iVersion >= 3 ? &kCountedMethods : nullptr;
     if (real->pMethods && !f->pMethods) {
         real->pMethods->xClose(real);
@@ -130,6 +141,28 @@ const char* countingVfsName() {
 
 bool fileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
+// Why a path cannot hold the store, or "" when it is a regular file (or a link to one) or
+// nothing yet. SQLite would wait for ever on a FIFO and write through a link to a device.
+std::string notAStoreFile(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::string();
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && ::stat(path.c_str(), &st) != 0) return "it is a link to nothing";
+    if (S_ISREG(st.st_mode)) return std::string();
+    const char* what = S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a pipe"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                   : "not a file";
+    return std::string(link ? "it is a link to " : "it is ") + what;
+}
+
+// A write-ahead log that is missing or empty holds nothing the file lacks.
+bool walIsEmpty(const std::string& path) {
+    struct stat st {};
+    return ::stat((path + "-wal").c_str(), &st) != 0 || st.st_size == 0;
+}
+
 // "file:" URI of a path, for open parameters.
 std::string uriOf(const std::string& path) {
     std::string uri = "file:";
@@ -149,6 +182,18 @@ std::string uriOf(const std::string& path) {
 bool isDamage(int rc) { return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB; }
 bool isLock(int rc) { return rc == SQLITE_BUSY || rc == SQLITE_LOCKED; }
 
+// What a failed write means for the player, from SQLite's result and the system's error.
+Settings::Cause causeOf(int rc, int sysErrno) {
+    if (g_ioErrno != 0) sysErrno = g_ioErrno;
+    if (isLock(rc)) return Settings::Cause::Locked;
+    if (rc == SQLITE_FULL || sysErrno == ENOSPC || sysErrno == EFBIG || sysErrno == EDQUOT)
+        return Settings::Cause::NoRoom;
+    if (rc == SQLITE_READONLY || rc == SQLITE_PERM || rc == SQLITE_AUTH || sysErrno == EROFS ||
+        sysErrno == EACCES || sysErrno == EPERM)
+        return Settings::Cause::ReadOnly;
+    return Settings::Cause::Other;
+}
+
 }  // namespace
 
 struct Settings::Impl {
@@ -162,7 +207,14 @@ struct Settings::Impl {
     sqlite3_stmt* erase = nullptr;
     Access access = Access::None;
     std::string problem;
+    std::string setAsideAs;  // where a damaged file was moved at open
     int failure = 0;
+    Settings::Cause cause = Settings::Cause::None;
+    int openFailure = 0;  // why a store that could only be read took no writes
+    Settings::Cause openCause = Settings::Cause::ReadOnly;
+    bool waitForLocks = false;
+    int lastErrno = 0;  // the system's error of the last failed writable open
+    bool opening = true;
     std::set<int> failuresLogged;  // kinds of failed flushes logged since the last success
     bool unsynced = false;         // commits since the last disk sync
     int batchDepth = 0;
@@ -246,6 +298,8 @@ struct Settings::Impl {
     // Opens the file for writing (loading its entries when `loadEntries`); false with the
     // SQLite result code when it is unusable so.
     bool openWritable(const std::string& file, bool loadEntries, int& rc, std::string& why) {
+        lastErrno = 0;
+        g_ioErrno = 0;
         rc = sqlite3_open_v2(file.c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              file == ":memory:" ? nullptr : countingVfsName());
@@ -257,7 +311,8 @@ struct Settings::Impl {
             rc &= 0xff;
         }
         if (rc == SQLITE_OK) {
-            sqlite3_busy_timeout(db, 2000);
+            // A retry during play must not wait for a lock either.
+            sqlite3_busy_timeout(db, opening || waitForLocks ? kStartBusyMs : 0);
             // A file of another program is left exactly as it is.
             if (!isOurs(rc, why)) rc = rc == SQLITE_OK ? SQLITE_ERROR : rc;
         }
@@ -282,24 +337,33 @@ struct Settings::Impl {
             rc = sqlite3_errcode(db) & 0xff;
         }
         if (rc != SQLITE_OK) {
+            lastErrno = db && sqlite3_system_errno(db) ? sqlite3_system_errno(db) : g_ioErrno;
             if (loadEntries) entries.clear();
             closeDb();
             return false;
         }
+        applyLockWait();
         return true;
+    }
+
+    // A save during play never waits for another process's lock (the frame would stall);
+    // what it could not write goes with a later save. The last save before the end may wait.
+    void applyLockWait() {
+        if (db) sqlite3_busy_timeout(db, waitForLocks ? kStartBusyMs : 0);
     }
 
     // Reads the entries of a file that takes no writes; the file is left untouched.
     bool loadReadOnly(std::string& why) {
         const std::string uris[] = {uriOf(path) + "?mode=ro", uriOf(path) + "?immutable=1"};
         for (const std::string& uri : uris) {
-            // Immutable reading ignores a write-ahead log, so only without one.
-            if (uri.find("immutable") != std::string::npos && fileExists(path + "-wal")) break;
+            // Immutable reading ignores a write-ahead log, so only without one (a full disk
+            // leaves an empty one behind a failed writable open).
+            if (uri.find("immutable") != std::string::npos && !walIsEmpty(path)) break;
             int rc = sqlite3_open_v2(uri.c_str(), &db,
                                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                                      countingVfsName());
             if (rc == SQLITE_OK) {
-                sqlite3_busy_timeout(db, 2000);
+                sqlite3_busy_timeout(db, kStartBusyMs);
                 if (load(entries, rc, why)) {
                     closeDb();
                     return true;
@@ -326,13 +390,21 @@ struct Settings::Impl {
             std::string from = path + side;
             if (fileExists(from)) std::rename(from.c_str(), (aside + side).c_str());
         }
+        setAsideAs = aside;
         log("Settings: store %s is damaged (%s); moved it to %s and started a fresh one",
             path.c_str(), why.c_str(), aside.c_str());
     }
 
     void open() {
         int rc = SQLITE_OK;
-        std::string why;
+        std::string why = notAStoreFile(path);
+        if (!why.empty()) {
+            problem = "cannot use " + path + ": " + why;
+            log("Settings: %s; keeping settings in memory only", problem.c_str());
+            access = Access::None;
+            if (!openWritable(":memory:", false, rc, why)) log("Settings: no store at all: %s", why.c_str());
+            return;
+        }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLockWaitSeconds);
         bool waitLogged = false;
         for (;;) {
@@ -355,8 +427,12 @@ struct Settings::Impl {
             }
         } else if (fileExists(path) && !isLock(rc)) {
             const std::string writeWhy = why;
+            const int writeRc = rc;
+            const Settings::Cause writeCause = causeOf(rc, lastErrno);
             if (loadReadOnly(why)) {
                 access = Access::ReadOnly;
+                openFailure = writeRc;
+                openCause = writeCause == Settings::Cause::Other ? Settings::Cause::ReadOnly : writeCause;
                 problem = "cannot write " + path + ": " + writeWhy;
                 lastReopen = std::chrono::steady_clock::now();
                 log("Settings: store %s can be read but not written (%s); saves will fail",
@@ -384,17 +460,23 @@ struct Settings::Impl {
         dirty.insert(key);
     }
 
-    void noteFailure(int rc, const std::string& why) {
+    void noteFailure(int rc, const std::string& why, Settings::Cause kind) {
         failure = rc ? rc : SQLITE_ERROR;
+        cause = kind;
         problem = why;
         if (failuresLogged.insert(failure).second)
             log("Settings: saving to %s failed (%s); the values are kept and tried again", path.c_str(),
                 why.c_str());
     }
 
+    void noteFailure(int rc, const std::string& why) {
+        noteFailure(rc, why, causeOf(rc & 0xff, db ? sqlite3_system_errno(db) : 0));
+    }
+
     void noteSuccess() {
         if (failure != 0) log("Settings: saving to %s works again", path.c_str());
         failure = 0;
+        cause = Settings::Cause::None;
         failuresLogged.clear();
         if (access == Access::ReadWrite) problem.clear();
     }
@@ -448,11 +530,15 @@ struct Settings::Impl {
         retryWritable();
         if (dirty.empty()) return access == Access::ReadWrite && failure == 0;
         if (access != Access::ReadWrite || !db) {
-            noteFailure(access == Access::ReadOnly ? SQLITE_READONLY : SQLITE_CANTOPEN, problem);
+            if (access == Access::ReadOnly)
+                noteFailure(openFailure ? openFailure : SQLITE_READONLY, problem, openCause);
+            else
+                noteFailure(SQLITE_CANTOPEN, problem, Settings::Cause::Other);
             return false;
         }
         int rc = SQLITE_OK;
         std::string why;
+        g_ioErrno = 0;
         if (!exec("BEGIN IMMEDIATE", &rc, &why)) {
             noteFailure(rc, why);
             return false;
@@ -460,15 +546,17 @@ struct Settings::Impl {
         for (const std::string& key : dirty) {
             if (!writeRow(key, why)) {
                 rc = sqlite3_errcode(db) & 0xff;
+                const Settings::Cause kind = causeOf(rc, sqlite3_system_errno(db));
                 exec("ROLLBACK");
-                noteFailure(rc, why);
+                noteFailure(rc, why, kind);
                 return false;
             }
         }
         if (g_beforeCommit) g_beforeCommit();
         if (!exec("COMMIT", &rc, &why)) {
+            const Settings::Cause kind = causeOf(rc, sqlite3_system_errno(db));
             exec("ROLLBACK");
-            noteFailure(rc, why);
+            noteFailure(rc, why, kind);
             return false;
         }
         dirty.clear();
@@ -509,6 +597,7 @@ void Settings::closeInstance() {
 Settings::Settings(const std::string& path) : impl_(new Impl) {
     impl_->path = path;
     impl_->open();
+    impl_->opening = false;
 }
 
 Settings::~Settings() {
@@ -610,15 +699,25 @@ bool Settings::sync() {
 void Settings::beginBatch() { ++impl_->batchDepth; }
 
 bool Settings::endBatch() {
-    if (impl_->batchDepth == 0 || --impl_->batchDepth > 0) return true;
+    if (impl_->batchDepth == 0) return true;
+    // An inner batch commits nothing: it tells how saving has gone so far.
+    if (--impl_->batchDepth > 0) return impl_->access == Access::ReadWrite && impl_->failure == 0;
     const bool wantSync = impl_->syncWanted;
     impl_->flushWanted = impl_->syncWanted = false;
     return wantSync ? impl_->syncNow() : impl_->commit();
 }
 
+void Settings::setWaitForLocks(bool wait) {
+    impl_->waitForLocks = wait;
+    impl_->applyLockWait();
+}
+
+const std::string& Settings::setAsidePath() const { return impl_->setAsideAs; }
+
 Settings::Access Settings::access() const { return impl_->access; }
 const std::string& Settings::problem() const { return impl_->problem; }
 int Settings::lastFailure() const { return impl_->failure; }
+Settings::Cause Settings::failureCause() const { return impl_->cause; }
 
 long long Settings::syncCount() { return g_syncs.load(); }
 
