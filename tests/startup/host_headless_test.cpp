@@ -1,11 +1,11 @@
 // The desktop program runs the real start-up and the splash screen without a display.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -58,6 +58,23 @@ HostRun runShell(const std::string& commandLine) {
 
 HostRun runHost(const std::string& args) { return runShell(std::string("'") + QV_HOST_BINARY + "' " + args); }
 
+// Whether a log line holds one of the words a failure is told with, in any case.
+bool saysFailure(const std::string& line) {
+    static const std::set<std::string> words = {"fail",      "failed", "failure", "error", "exception",
+                                                "abort",     "aborted", "crash",  "fatal"};
+    std::string word;
+    for (size_t i = 0; i <= line.size(); ++i) {
+        const unsigned char c = i < line.size() ? static_cast<unsigned char>(line[i]) : ' ';
+        if (std::isalnum(c) || c == '_') {
+            word += static_cast<char>(std::tolower(c));
+        } else {
+            if (words.count(word)) return true;
+            word.clear();
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(DesktopProgram, HeadlessStartUpAndSplashRunCleanAndDrawSomething) {
@@ -67,9 +84,7 @@ TEST(DesktopProgram, HeadlessStartUpAndSplashRunCleanAndDrawSomething) {
                             temp.file("data") + "' --lang en");
     ASSERT_EQ(run.status, 0);
 
-    const std::regex failure("\\b(fail|failed|failure|error|exception|abort|aborted|crash|fatal)\\b",
-                             std::regex::icase);
-    for (const std::string& l : run.lines) EXPECT_FALSE(std::regex_search(l, failure)) << l;
+    for (const std::string& l : run.lines) EXPECT_FALSE(saysFailure(l)) << l;
     bool started = false;
     for (const std::string& l : run.lines)
         if (l == "Game mode set to Release") started = true;
