@@ -2,12 +2,17 @@
 
 #include "battle/MainLayer.h"
 #include "battle/PopUpDialogForLayer.h"
+#include "GameEngine/CommonDialog.h"
 #include "dialogs/CrystalDialog.h"
+#include "dialogs/EndingScene.h"
+#include "dialogs/OptionDialog.h"
 #include "dialogs/RecordDialog.h"
 #include "dialogs/TutorialDialog.h"
 #include "dialogs/consinoDialog.h"
 #include "engine/Sprite.h"
 #include "floors/JobFloor.h"
+#include "support/NoRoomOnDisk.h"
+#include "support/SceneQuery.h"
 
 namespace {
 
@@ -77,6 +82,12 @@ const std::vector<ScreenTour::RouteCase>& ScreenTour::routes() {
         {"RecordBook", &ScreenTour::recordBook},
         {"Casino", &ScreenTour::casino},
         {"LoginBonus", &ScreenTour::loginBonus},
+        {"Popups", &ScreenTour::popups},
+        {"VictoryAndReview", &ScreenTour::victoryAndReview},
+        {"EndingA", &ScreenTour::endingA},
+        {"EndingB", &ScreenTour::endingB},
+        {"CannotSave", &ScreenTour::cannotSave},
+        {"Options", &ScreenTour::options},
     };
     return all;
 }
@@ -238,4 +249,163 @@ void ScreenTour::loginBonus() {
     skipLoading();
     stepSeconds(1.0);
     stop("login-bonus", screen()->dailyRewardNode);
+}
+
+SavedGame ScreenTour::bossAlmostDown(int level) {
+    SavedGame s = SavedGame::pastTutorial();
+    s.bossLevel = level;
+    s.enabledLayers = std::min(level, 9);
+    s.bossHp = 1;
+    s.morale = 100;
+    s.battlePower = 20000;
+    s.heroes = {{1, 50}, {2, 20}};
+    return s;
+}
+
+void ScreenTour::summonToVictory() {
+    MainLayer* base = field()->mainLayer;
+    // The heroes' long fight, which a late boss regenerates faster than a saved game's heroes
+    // can hit: its HP is taken in one blow, then the priest is tapped as a player does.
+    boss()->getAttack(boss()->NowBossHp());
+    for (int taps = 0; taps < 60 && base->getStatus() != MainLayer::kSummoning; ++taps) {
+        tapNode(base->detectItem);
+        step(5);
+    }
+    ASSERT_EQ(base->getStatus(), MainLayer::kSummoning) << "the priest does not summon";
+    ASSERT_TRUE(stepToPushedScene(15.0)) << "the summon does not kill the boss: level " << game()->bossLevel
+                                          << ", HP " << boss()->NowBossHp();
+    stepSeconds(1.5);
+}
+
+// Every page of the purchase popup a player opens: the summon level and the knight from the
+// base's panel, an unlocked and a locked weapon from the first floor's panel.
+void ScreenTour::popups() {
+    SavedGame s = SavedGame::pastTutorial();
+    s.gold = 100000000000LL;
+    s.enabledLayers = 2;
+    s.heroes = {{1, 10}};
+    start(s);
+    skipLoading();
+    PopUpDialogForLayer* popup = field()->popupDialog;
+    MainLayer* base = field()->mainLayer;
+    auto closePopup = [&] {
+        ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_close.png", popup->rootNode));
+        waitFor([&] { return !popup->isShown(); }, 2.0, "the popup closing");
+        stepSeconds(0.3);
+    };
+    tapNode(base->openButton);
+    stepSeconds(0.8);
+    stop("base-panel");
+    tapNode(base->levelUpButton);
+    waitFor([&] { return popup->isShown(); }, 2.0, "the summon level popup");
+    stepSeconds(0.6);
+    stop("popup-summon-level", popup->rootNode);
+    ASSERT_NO_FATAL_FAILURE(closePopup());
+    tapNode(base->addButton);
+    waitFor([&] { return popup->isShown(); }, 2.0, "the knight popup");
+    stepSeconds(0.6);
+    stop("popup-knight", popup->rootNode);
+    ASSERT_NO_FATAL_FAILURE(closePopup());
+    // Up to the first floor, by the drag a player makes.
+    JobFloor* floor1 = field()->level1;
+    for (int drags = 0; drags < 10 && centreOf(floor1->openButton).y < 300; ++drags) {
+        engine::Director& d = engine::Director::instance();
+        d.touchBegan(1, engine::Vec2(320, 400));
+        for (int k = 1; k <= 10; ++k) {
+            d.touchMoved(1, engine::Vec2(320, 400 - 20 * k));
+            step(1);
+        }
+        d.touchEnded(1, engine::Vec2(320, 200));
+        stepSeconds(1.0);
+    }
+    tapNode(floor1->openButton);
+    stepSeconds(0.8);
+    stop("floor-panel");
+    for (size_t w = 0; w < floor1->itemButtons.size(); ++w) {
+        tapNode(floor1->itemButtons[w]);
+        waitFor([&] { return popup->isShown(); }, 2.0, "the weapon popup");
+        stepSeconds(0.6);
+        stop(popup->page == PopUpDialogForLayer::Page::Weapon ? "popup-weapon-" + std::to_string(w + 1)
+                                                              : "popup-locked-weapon-" + std::to_string(w + 1),
+             popup->rootNode);
+        ASSERT_NO_FATAL_FAILURE(closePopup());
+    }
+}
+
+// A boss kill at the level after which the review prompt comes; its store button thanks.
+void ScreenTour::victoryAndReview() {
+    start(bossAlmostDown(2));
+    skipLoading();
+    ASSERT_NO_FATAL_FAILURE(summonToVictory());
+    stop("victory");
+    ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_close.png"));
+    stepSeconds(0.6);
+    ASSERT_NE(screen()->reviewDialogNode, nullptr) << "no review prompt";
+    stop("review", screen()->reviewDialogNode);
+    ASSERT_NO_FATAL_FAILURE(tapButton("UI/Review/btn_review_off.png", screen()->reviewDialogNode));
+    stepSeconds(0.6);
+    ASSERT_NE(screen()->msgDialog, nullptr);
+    stop("message-review-thanks", screen()->msgDialog->rootNode);
+}
+
+// The last boss falls: ending A's pages and its closing popup.
+void ScreenTour::endingA() {
+    start(bossAlmostDown(10));
+    skipLoading();
+    ASSERT_NO_FATAL_FAILURE(summonToVictory());
+    stop("victory-last-boss");
+    ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_close.png"));
+    step(2);
+    EndingScene* e = runningLayer<EndingScene>();
+    ASSERT_NE(e, nullptr) << "no ending";
+    for (int page = 1; page <= 4; ++page) {
+        stepSeconds(page == 1 ? 10.7 : 12.3);
+        stop("ending-a-" + std::to_string(page));
+    }
+    waitFor([&] { return e->postGameDialog != nullptr; }, 3.0, "ending A's popup");
+    stepSeconds(0.7);
+    stop("ending-a-popup", e->postGameDialog->rootNode);
+}
+
+// A kill once the last dark lord's record is cleared: ending B's three stages.
+void ScreenTour::endingB() {
+    save(bossAlmostDown(5));
+    DataManager::getInstance()->saveData("KEY_BATTLE_REC", std::string("15:100:1"), true);
+    start();
+    skipLoading();
+    ASSERT_NO_FATAL_FAILURE(summonToVictory());
+    ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_close.png"));
+    step(2);
+    ASSERT_NE(runningLayer<EndingScene>(), nullptr) << "no ending";
+    for (double at : {7.7, 16.8, 22.2}) {
+        stepSeconds(at - (at > 8 ? (at > 17 ? 16.8 : 7.7) : 0));
+        char name[32];
+        std::snprintf(name, sizeof name, "ending-b-%.0f", at);
+        stop(name);
+    }
+}
+
+// The message of a store that cannot save (a full disk).
+void ScreenTour::cannotSave() {
+    start(SavedGame::pastTutorial());
+    skipLoading();
+    {
+        NoRoomOnDisk full;
+        waitFor([&] { return screen()->msgDialog != nullptr; }, 15.0, "the cannot-save message");
+    }
+    stepSeconds(0.6);
+    stop("message-cannot-save", screen()->msgDialog->rootNode);
+}
+
+// The option dialog: no button of the game opens it, so it is shown over the battle.
+void ScreenTour::options() {
+    start(SavedGame::pastTutorial());
+    skipLoading();
+    OptionDialog dialog;
+    dialog.init();
+    screen()->addChild(dialog.rootNode, 1500);
+    dialog.show();
+    stepSeconds(0.6);
+    stop("options", dialog.rootNode);
+    dialog.rootNode->removeFromParent();
 }

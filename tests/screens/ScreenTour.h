@@ -38,6 +38,12 @@ public:
     void recordBook();
     void casino();
     void loginBonus();
+    void popups();
+    void victoryAndReview();
+    void endingA();
+    void endingB();
+    void cannotSave();
+    void options();
 
 protected:
     // Draws the current frame offscreen (one frame of game time) and hands it to onStop.
@@ -51,4 +57,8 @@ protected:
     // Taps the centre of that button as a player does; fails when there is none.
     void tapButton(const std::string& picture, engine::Node* root = nullptr);
     void tapNode(const engine::Node* n) { tap(centreOf(n)); }
+    // Taps the main base's priest until the summon starts, then waits for the victory screen.
+    void summonToVictory();
+    // A game at the base with the boss of `level` at its last tenth of HP.
+    static SavedGame bossAlmostDown(int level);
 };
