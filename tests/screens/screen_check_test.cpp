@@ -16,6 +16,8 @@ struct TourParam {
     const char* lang;
 };
 
+void PrintTo(const TourParam& p, std::ostream* os) { *os << p.route.name << " in " << p.lang; }
+
 std::vector<TourParam> allCases() {
     std::vector<TourParam> out;
     for (const auto& r : ScreenTour::routes())
