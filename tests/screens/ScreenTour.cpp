@@ -47,18 +47,25 @@ engine::Node* sceneRoot() { return engine::Director::instance().getRunningScene(
 
 void ScreenTour::stop(const std::string& name, engine::Node* root) {
     engine::Director& d = engine::Director::instance();
-    auto sdl = engine::createSdlRenderer(640, 960, false, "screens");
-    ASSERT_NE(sdl, nullptr) << "SDL cannot draw offscreen here";
-    engine::Renderer* r = sdl.get();
-    d.setRenderer(std::move(sdl));
+    if (!offscreen_) offscreen_ = engine::createSdlRenderer(640, 960, false, "screens");
+    ASSERT_NE(offscreen_, nullptr) << "SDL cannot draw offscreen here";
+    engine::Renderer* r = offscreen_.get();
+    d.swapRenderer(std::move(offscreen_));
     step(1);
     ScreenShot shot;
     shot.name = name;
     shot.root = root ? root : sceneRoot();
     const bool drawn = r->readPixels(shot.w, shot.h, shot.pixels);
     if (drawn && onStop) onStop(shot);
-    d.setRenderer(nullptr);
+    offscreen_ = d.swapRenderer(nullptr);
     ASSERT_TRUE(drawn) << name;
+}
+
+void ScreenTour::TearDown() {
+    GameFixture::TearDown();
+    // Whatever it still holds goes before the textures do.
+    engine::TextureCache::instance().removeAll();
+    offscreen_.reset();
 }
 
 bool ScreenTour::redraw(int& w, int& h, std::vector<uint32_t>& pixels) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ public:
     void options();
 
 protected:
+    void TearDown() override;
     // Draws the current frame offscreen (one frame of game time) and hands it to onStop.
     void stop(const std::string& name, engine::Node* root = nullptr);
 
@@ -66,4 +68,9 @@ protected:
     void summonToVictory();
     // A game at the base with the boss of `level` at its last tenth of HP.
     static SavedGame bossAlmostDown(int level);
+
+private:
+    // The offscreen renderer between stops, with what it has uploaded: the route runs on the
+    // null renderer, and each stop swaps this one in.
+    std::unique_ptr<engine::Renderer> offscreen_;
 };

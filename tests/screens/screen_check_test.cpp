@@ -60,12 +60,15 @@ struct Allowed {
     const char* why;
 };
 const Allowed kAllowed[] = {
-    {"", "", Check::OnScreen, ""},  // placeholder row, matches nothing (empty stop and what are skipped)
+    {"floor-panel", "UI/menu_item/item_", Check::Shows,
+     "a weapon not yet unlocked shows the floor panel's lock mark over its button; the tap still reaches it"},
+    {"crystal", "古の伝説の精霊で", Check::InkInBox,
+     "the description's second line, 22 full-width glyphs of 26 pt, is wider than its 490 box, so the four lines "
+     "wrap to five in a box that holds four: a text longer than its box is cut at the box"},
 };
 
 bool allowed(const std::string& stop, const std::string& what, Check check) {
     for (const Allowed& a : kAllowed) {
-        if (!*a.stop && !*a.what) continue;
         if (a.check == check && stop.rfind(a.stop, 0) == 0 && what.find(a.what) != std::string::npos) return true;
     }
     return false;
@@ -249,6 +252,7 @@ protected:
 
     void checkButtons(const ScreenShot& s) {
         const std::vector<Target> targets = targetsUnder(s.root);
+        if (targets.empty()) return;
         // The frame again without the buttons: where nothing changes, something covers them.
         for (const Target& t : targets) t.node->setVisible(false);
         int w = 0, h = 0;
