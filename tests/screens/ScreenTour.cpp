@@ -46,19 +46,40 @@ engine::Node* sceneRoot() { return engine::Director::instance().getRunningScene(
 }  // namespace
 
 void ScreenTour::stop(const std::string& name, engine::Node* root) {
+    ScreenShot shot;
+    shot.name = name;
+    shot.root = root;
+    stopWith(std::move(shot));
+}
+
+void ScreenTour::fingerStop(const std::string& name, const engine::Node* target, engine::Node* root) {
+    engine::Sprite* finger = screen()->tapFinger;
+    ASSERT_NE(finger, nullptr);
+    waitFor([&] { return finger->isVisibleInTree() && finger->getOpacity() > 0 && finger->getNumberOfRunningActions() == 0; },
+            6.0, "the finger coming to rest for " + name);
+    ScreenShot shot;
+    shot.name = name;
+    shot.root = root;
+    shot.fingerTarget = target;
+    // The fingertip: the picture's top middle, a tenth of its height in.
+    const engine::Rect box = finger->getBoundingBox();
+    shot.finger = finger->getParent()->convertToWorldSpace(
+        engine::Vec2(box.getMidX(), box.getMaxY() - box.size.height / 10.f));
+    stopWith(std::move(shot));
+}
+
+void ScreenTour::stopWith(ScreenShot shot) {
     engine::Director& d = engine::Director::instance();
     if (!offscreen_) offscreen_ = engine::createSdlRenderer(640, 960, false, "screens");
     ASSERT_NE(offscreen_, nullptr) << "SDL cannot draw offscreen here";
     engine::Renderer* r = offscreen_.get();
     d.swapRenderer(std::move(offscreen_));
     step(1);
-    ScreenShot shot;
-    shot.name = name;
-    shot.root = root ? root : sceneRoot();
+    if (!shot.root) shot.root = sceneRoot();
     const bool drawn = r->readPixels(shot.w, shot.h, shot.pixels);
     if (drawn && onStop) onStop(shot);
     offscreen_ = d.swapRenderer(nullptr);
-    ASSERT_TRUE(drawn) << name;
+    ASSERT_TRUE(drawn) << shot.name;
 }
 
 void ScreenTour::TearDown() {
@@ -154,6 +175,7 @@ void ScreenTour::tutorial() {
     stop(stepName(7), t->rootNode);
     waitFor([&] { return !t->isShown && !game()->isTouchLocked; }, 3.0, "the summon page closing");
     MainLayer* base = field()->mainLayer;
+    fingerStop("tutorial-07-finger", base->detectItem);
     for (int taps = 0; taps < 40 && base->getStatus() != MainLayer::kSummoning; ++taps) tapNode(base->detectItem);
     ASSERT_TRUE(stepToPushedScene(10.0)) << "the summon does not kill the boss";
     stepSeconds(1.5);
@@ -166,16 +188,16 @@ void ScreenTour::tutorial() {
     stepSeconds(10);
     tap(Game::SCREEN_CENTER);
     ASSERT_NO_FATAL_FAILURE(fingerShown());
-    stop("tutorial-09-finger");
     JobFloor* floor1 = field()->level1;
+    fingerStop("tutorial-09-finger", floor1->openButton);
     tapNode(floor1->openButton);
     waitFor([&] { return game()->tutorialSubStep == 4; }, 3.0, "the floor's panel");
     stepSeconds(0.6);
-    stop("tutorial-09-panel");
+    fingerStop("tutorial-09-panel", button("UI/btn_add.png", floor1->introPanel));
     ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_add.png", floor1->introPanel));
     waitFor([&] { return popup->isShown(); }, 2.0, "the hire popup");
     stepSeconds(0.6);
-    stop("tutorial-09-hire", popup->rootNode);
+    fingerStop("tutorial-09-hire", popup->purchaseButton, popup->rootNode);
     tapNode(popup->purchaseButton);
     ASSERT_NO_FATAL_FAILURE(pageOpen(10));
     ASSERT_NO_FATAL_FAILURE(readTo(12));
@@ -186,12 +208,12 @@ void ScreenTour::tutorial() {
     stepSeconds(1.5);
     stop(stepName(14), t->rootNode);
     ASSERT_NO_FATAL_FAILURE(fingerShown());
-    stop("tutorial-14-finger");
     ASSERT_TRUE(floor1->damagedBanner && floor1->damagedBanner->isVisibleInTree());
+    fingerStop("tutorial-14-finger", floor1->damagedBanner);
     tapNode(floor1->damagedBanner);
     waitFor([&] { return popup->isShown(); }, 2.0, "the cure popup");
     stepSeconds(0.6);
-    stop("tutorial-14-cure", popup->rootNode);
+    fingerStop("tutorial-14-cure", popup->purchaseButton, popup->rootNode);
     tapNode(popup->purchaseButton);
     ASSERT_NO_FATAL_FAILURE(pageOpen(15));
     ASSERT_NO_FATAL_FAILURE(readTo(16));
@@ -206,7 +228,7 @@ void ScreenTour::tutorial() {
             return slot >= 0 && game()->tutorialFingerShown;
         },
         8.0, "the second fireball");
-    stop("tutorial-16-fireball");
+    fingerStop("tutorial-16-fireball", b->fireballSprites[slot]);
     tapNode(b->fireballSprites[slot]);
     waitFor([&] { return game()->tutorialStatus == 17; }, 8.0, "the tapped fireball stopping");
     ASSERT_NO_FATAL_FAILURE(pageOpen(17));

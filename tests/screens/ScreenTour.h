@@ -17,6 +17,10 @@
 struct ScreenShot {
     std::string name;
     engine::Node* root = nullptr;  // what the player reads and taps on it (a popup, the scene)
+    // On a tutorial step that shows where to tap: what the player must tap, and the point the
+    // finger shows.
+    const engine::Node* fingerTarget = nullptr;
+    engine::Vec2 finger;
     int w = 0, h = 0;
     std::vector<uint32_t> pixels;  // top row first
 };
@@ -54,7 +58,10 @@ public:
 protected:
     void TearDown() override;
     // Draws the current frame offscreen (one frame of game time) and hands it to onStop.
+    void stopWith(ScreenShot shot);
     void stop(const std::string& name, engine::Node* root = nullptr);
+    // A stop once the tutorial's finger has come to rest, pointing at `target`.
+    void fingerStop(const std::string& name, const engine::Node* target, engine::Node* root = nullptr);
 
     // Steps frames until `done` holds; a failure names `what`.
     void waitFor(const std::function<bool()>& done, double seconds, const std::string& what);

@@ -38,7 +38,7 @@ std::string galleryDir() {
     return d && *d ? std::string(d) : std::string();
 }
 
-enum class Check { OnScreen, Shows, TakesTaps, InkInBox, InkOnScreen };
+enum class Check { OnScreen, Shows, TakesTaps, InkInBox, InkOnScreen, FingerOnTarget };
 
 const char* nameOf(Check c) {
     switch (c) {
@@ -47,6 +47,7 @@ const char* nameOf(Check c) {
         case Check::TakesTaps: return "take a tap at its centre";
         case Check::InkInBox: return "keep its ink inside its box";
         case Check::InkOnScreen: return "keep its ink on the screen";
+        case Check::FingerOnTarget: return "point at what the player must tap";
     }
     return "";
 }
@@ -65,6 +66,7 @@ const Allowed kAllowed[] = {
     {"crystal", "古の伝説の精霊で", Check::InkInBox,
      "the description's second line, 22 full-width glyphs of 26 pt, is wider than its 490 box, so the four lines "
      "wrap to five in a box that holds four: a text longer than its box is cut at the box"},
+    {"tutorial-09-panel", "UI/btn_add.png", Check::Shows, "the tutorial's finger lies over the hire button it points at"},
 };
 
 bool allowed(const std::string& stop, const std::string& what, Check check) {
@@ -207,6 +209,19 @@ protected:
         return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
     }
 
+    void checkFinger(const ScreenShot& s) {
+        if (!s.fingerTarget) return;
+        const engine::Rect target = worldBox(s.fingerTarget, s.fingerTarget->getContentSize());
+        // Within a fingertip's width of the thing: where the picture's tip lies is a guess.
+        const float tip = 10.f;
+        const engine::Rect reach(target.getMinX() - tip, target.getMinY() - tip, target.size.width + 2 * tip,
+                                 target.size.height + 2 * tip);
+        if (!reach.containsPoint(s.finger))
+            fault(s, Check::FingerOnTarget, "the tutorial's finger",
+                  "it points at (" + std::to_string(static_cast<int>(s.finger.x)) + ", " +
+                      std::to_string(static_cast<int>(s.finger.y)) + "), the thing to tap lies at " + describe(target));
+    }
+
     struct Cover {
         long seen = 0, hidden = 0;
     };
@@ -300,6 +315,7 @@ TEST_P(ScreenCheck, EveryScreenOnTheRoad) {
         }
         checkTexts(s);
         checkButtons(s);
+        checkFinger(s);
     };
     (this->*p.route.walk)();
 }
