@@ -280,6 +280,15 @@ void ScreenTour::recordBook() {
     stop("record-achievements", book->rootNode);
 }
 
+namespace {
+// The bet popup's red button: the second item of its menu.
+engine::Node* redOf(engine::Node* betPopup) {
+    for (engine::Node* n : betPopup->getChildren())
+        if (auto* menu = dynamic_cast<engine::Menu*>(n); menu && menu->getChildren().size() > 1) return menu->getChildren().at(1);
+    return nullptr;
+}
+}  // namespace
+
 // The casino from its button, its bet popup and a result.
 void ScreenTour::casino() {
     start(SavedGame::pastTutorial());
@@ -291,6 +300,12 @@ void ScreenTour::casino() {
     tapNode(c->playButton);
     stepSeconds(0.55);
     stop("casino-bet", c->betPopup);
+    engine::Node* red = redOf(c->betPopup);
+    ASSERT_NE(red, nullptr);
+    tapNode(red);
+    waitFor([&] { return c->resultDialog->isVisibleInTree(); }, 20.0, "the casino's result");
+    stepSeconds(1.0);
+    stop("casino-result", c->resultDialog);
 }
 
 void ScreenTour::loginBonus() {
@@ -300,6 +315,9 @@ void ScreenTour::loginBonus() {
     skipLoading();
     stepSeconds(1.0);
     stop("login-bonus", screen()->dailyRewardNode);
+    ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_loginbonus.png", screen()->dailyRewardNode));
+    stepSeconds(1.0);
+    stop("login-bonus-taken", screen()->dailyRewardNode);
 }
 
 SavedGame ScreenTour::bossAlmostDown(int level) {
