@@ -99,6 +99,12 @@ bool ScreenTour::redraw(int& w, int& h, std::vector<uint32_t>& pixels) {
     return r.readPixels(w, h, pixels);
 }
 
+void ScreenTour::tapThenStop(const engine::Node* tapped, double settle, const std::string& name, engine::Node* root) {
+    tapNode(tapped);
+    stepSeconds(settle);
+    stop(name, root);
+}
+
 void ScreenTour::waitFor(const std::function<bool()>& done, double seconds, const std::string& what) {
     ASSERT_TRUE(stepUntil(done, seconds)) << "never: " << what;
 }
@@ -149,12 +155,15 @@ void ScreenTour::tutorial() {
     auto pageOpen = [&](int page) {
         waitFor([&] { return t->isShown && t->step == page; }, 120.0, "tutorial page " + std::to_string(page));
     };
-    // Reads each page (a tap finishes the text, the next moves on) until `last` stands.
-    auto readTo = [&](int last) {
-        while (!HasFatalFailure() && t->step < last) {
+    // From the opening of page `first`, reads each page (a tap finishes the text, the next
+    // moves on) and stops on it, up to page `last`, which is left open.
+    auto readPages = [&](int first, int last) {
+        pageOpen(first);
+        while (!HasFatalFailure()) {
             const int at = t->step;
             stepSeconds(1.5);  // the text has run out
             stop(stepName(at), t->rootNode);
+            if (at >= last) return;
             for (int taps = 0; taps < 4 && t->step == at; ++taps) {
                 tap(Game::SCREEN_CENTER);
                 stepSeconds(0.5);
@@ -165,14 +174,8 @@ void ScreenTour::tutorial() {
     auto fingerShown = [&] {
         waitFor([&] { return game()->tutorialFingerShown && !t->isShown; }, 5.0, "the finger");
     };
-    ASSERT_NO_FATAL_FAILURE(pageOpen(0));
-    ASSERT_NO_FATAL_FAILURE(readTo(3));
-    stepSeconds(1.5);
-    stop(stepName(3), t->rootNode);
-    ASSERT_NO_FATAL_FAILURE(pageOpen(4));
-    ASSERT_NO_FATAL_FAILURE(readTo(7));
-    stepSeconds(1.5);
-    stop(stepName(7), t->rootNode);
+    ASSERT_NO_FATAL_FAILURE(readPages(0, 3));
+    ASSERT_NO_FATAL_FAILURE(readPages(4, 7));
     waitFor([&] { return !t->isShown && !game()->isTouchLocked; }, 3.0, "the summon page closing");
     MainLayer* base = field()->mainLayer;
     fingerStop("tutorial-07-finger", base->detectItem);
@@ -182,9 +185,7 @@ void ScreenTour::tutorial() {
     stop("victory-tutorial");
     ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_close.png"));
     step(2);
-    ASSERT_NO_FATAL_FAILURE(pageOpen(8));
-    stepSeconds(1.5);
-    stop(stepName(8), t->rootNode);
+    ASSERT_NO_FATAL_FAILURE(readPages(8, 8));
     stepSeconds(10);
     tap(Game::SCREEN_CENTER);
     ASSERT_NO_FATAL_FAILURE(fingerShown());
@@ -199,14 +200,8 @@ void ScreenTour::tutorial() {
     stepSeconds(0.6);
     fingerStop("tutorial-09-hire", popup->purchaseButton, popup->rootNode);
     tapNode(popup->purchaseButton);
-    ASSERT_NO_FATAL_FAILURE(pageOpen(10));
-    ASSERT_NO_FATAL_FAILURE(readTo(12));
-    stepSeconds(1.5);
-    stop(stepName(12), t->rootNode);
-    ASSERT_NO_FATAL_FAILURE(pageOpen(13));
-    ASSERT_NO_FATAL_FAILURE(readTo(14));
-    stepSeconds(1.5);
-    stop(stepName(14), t->rootNode);
+    ASSERT_NO_FATAL_FAILURE(readPages(10, 12));
+    ASSERT_NO_FATAL_FAILURE(readPages(13, 14));
     ASSERT_NO_FATAL_FAILURE(fingerShown());
     ASSERT_TRUE(floor1->damagedBanner && floor1->damagedBanner->isVisibleInTree());
     fingerStop("tutorial-14-finger", floor1->damagedBanner);
@@ -215,10 +210,7 @@ void ScreenTour::tutorial() {
     stepSeconds(0.6);
     fingerStop("tutorial-14-cure", popup->purchaseButton, popup->rootNode);
     tapNode(popup->purchaseButton);
-    ASSERT_NO_FATAL_FAILURE(pageOpen(15));
-    ASSERT_NO_FATAL_FAILURE(readTo(16));
-    stepSeconds(1.5);
-    stop(stepName(16), t->rootNode);
+    ASSERT_NO_FATAL_FAILURE(readPages(15, 16));
     BossAI* b = boss();
     int slot = -1;
     waitFor(
@@ -231,10 +223,7 @@ void ScreenTour::tutorial() {
     fingerStop("tutorial-16-fireball", b->fireballSprites[slot]);
     tapNode(b->fireballSprites[slot]);
     waitFor([&] { return game()->tutorialStatus == 17; }, 8.0, "the tapped fireball stopping");
-    ASSERT_NO_FATAL_FAILURE(pageOpen(17));
-    ASSERT_NO_FATAL_FAILURE(readTo(24));
-    stepSeconds(1.5);
-    stop(stepName(24), t->rootNode);
+    ASSERT_NO_FATAL_FAILURE(readPages(17, 24));
 }
 
 // The battle at the base (where a game resumes) and at the top, and the base's crystal dialog.
@@ -247,9 +236,7 @@ void ScreenTour::mainScreen() {
     stop("crystal", screen()->crystalDialog->rootNode);
     ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_close.png", screen()->crystalDialog->rootNode));
     stepSeconds(0.6);
-    tapNode(screen()->moveToTopButton);
-    stepSeconds(2.0);
-    stop("main-top");
+    tapThenStop(screen()->moveToTopButton, 2.0, "main-top");
 }
 
 // The book's three tabs, from its button on the battle screen, for a player who has met
@@ -269,15 +256,11 @@ void ScreenTour::recordBook() {
     stepSeconds(0.6);
     RecordDialog* book = screen()->recordDialog;
     stop("record-battles", book->rootNode);
-    tapNode(book->monsterTabButton);
-    stepSeconds(0.3);
-    stop("record-monsters", book->rootNode);
+    tapThenStop(book->monsterTabButton, 0.3, "record-monsters", book->rootNode);
     ASSERT_NO_FATAL_FAILURE(tapButton("UI/slide_left.png", book->monsterPage));
     stepSeconds(0.3);
     stop("record-monsters-next", book->rootNode);
-    tapNode(book->achTabButton);
-    stepSeconds(0.3);
-    stop("record-achievements", book->rootNode);
+    tapThenStop(book->achTabButton, 0.3, "record-achievements", book->rootNode);
 }
 
 namespace {
@@ -297,9 +280,7 @@ void ScreenTour::casino() {
     stepSeconds(2.7);
     consinoDialog* c = screen()->casinoDialog;
     stop("casino", c->rootNode);
-    tapNode(c->playButton);
-    stepSeconds(0.55);
-    stop("casino-bet", c->betPopup);
+    tapThenStop(c->playButton, 0.55, "casino-bet", c->betPopup);
     engine::Node* red = redOf(c->betPopup);
     ASSERT_NE(red, nullptr);
     tapNode(red);
@@ -362,9 +343,7 @@ void ScreenTour::popups() {
         waitFor([&] { return !popup->isShown(); }, 2.0, "the popup closing");
         stepSeconds(0.3);
     };
-    tapNode(base->openButton);
-    stepSeconds(0.8);
-    stop("base-panel");
+    tapThenStop(base->openButton, 0.8, "base-panel");
     tapNode(base->levelUpButton);
     waitFor([&] { return popup->isShown(); }, 2.0, "the summon level popup");
     stepSeconds(0.6);
@@ -389,9 +368,7 @@ void ScreenTour::popups() {
         d.touchEnded(1, engine::Vec2(320, 200));
         stepSeconds(1.0);
     }
-    tapNode(floor1->openButton);
-    stepSeconds(0.8);
-    stop("floor-panel");
+    tapThenStop(floor1->openButton, 0.8, "floor-panel");
     for (size_t w = 0; w < floor1->itemButtons.size(); ++w) {
         tapNode(floor1->itemButtons[w]);
         waitFor([&] { return popup->isShown(); }, 2.0, "the weapon popup");

@@ -71,6 +71,8 @@ protected:
     // Taps the centre of that button as a player does; fails when there is none.
     void tapButton(const std::string& picture, engine::Node* root = nullptr);
     void tapNode(const engine::Node* n) { tap(centreOf(n)); }
+    // Taps a node, lets what it opens settle for `settle` seconds and stops there.
+    void tapThenStop(const engine::Node* tapped, double settle, const std::string& name, engine::Node* root = nullptr);
     // Taps the main base's priest until the summon starts, then waits for the victory screen.
     void summonToVictory();
     // A game at the base with the boss of `level` at its last tenth of HP.

@@ -13,6 +13,7 @@
 #include "engine/Application.h"
 #include "engine/Label.h"
 #include "engine/ScrollView.h"
+#include "render/Draw.h"
 #include "render/Png.h"
 #include "screens/ScreenTour.h"
 
@@ -80,17 +81,7 @@ const engine::Rect kScreen(0, 0, 640, 960);
 
 // The box a node's content covers on the screen.
 engine::Rect worldBox(const engine::Node* n, const engine::Size& size) {
-    const engine::Affine t = n->getNodeToWorldTransform();
-    const engine::Vec2 c[4] = {t.apply({0, 0}), t.apply({size.width, 0}), t.apply({size.width, size.height}),
-                               t.apply({0, size.height})};
-    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-    for (const auto& p : c) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    return engine::Rect(x0, y0, x1 - x0, y1 - y0);
+    return engine::boundsOf(n->getNodeToWorldTransform(), size.width, size.height);
 }
 
 engine::Rect intersection(const engine::Rect& a, const engine::Rect& b) {
