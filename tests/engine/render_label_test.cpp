@@ -128,6 +128,35 @@ TEST(RenderLabel, ABoxOfAboutAnEmPerLineShowsEveryGlyphWhole) {
     AutoreleasePool::instance().drain();
 }
 
+// A text longer than its box is cut at the box between lines: no part of a line that does not
+// fit is drawn, and nothing outside the box.
+TEST(RenderLabel, ATextLongerThanItsBoxShowsOnlyTheLinesThatFitWhole) {
+    Director::instance().reset();
+    auto r = createSdlRenderer(640, 200, false, "longer");
+    ASSERT_NE(r, nullptr);
+    r->setDesignSize(Size(640, 200), Size(640, 200));
+    struct Case {
+        const char* text;
+        float size, boxHeight;
+    };
+    const Case cases[] = {
+        {"赤か黒か\nどちらに賭けますか\n三行目", 24, 40},
+        {"Red or black?\nWhich will it be?\nA third line", 24, 40},
+    };
+    Affine at = Affine::IDENTITY;
+    at.tx = 10;
+    at.ty = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        RefPtr<Label> boxed(Label::createWithTTF(c.text, "", c.size, Size(400, c.boxHeight)));
+        const std::string first = std::string(c.text).substr(0, std::string(c.text).find('\n'));
+        RefPtr<Label> firstOnly(Label::createWithTTF(first, "", c.size, Size(400, c.boxHeight)));
+        // The first line alone is all the box shows: the second, a pitch lower, does not fit.
+        EXPECT_EQ(litPixels(*r, boxed.get(), at, 64), litPixels(*r, firstOnly.get(), at, 64));
+    }
+    AutoreleasePool::instance().drain();
+}
+
 TEST(RenderLabel, TextDrawsInItsColourAndAlignment) {
     Director::instance().reset();
     auto r = createSdlRenderer(200, 100, false, "label");
