@@ -11,7 +11,9 @@
 #include "dialogs/consinoDialog.h"
 #include "engine/Sprite.h"
 #include "engine/WebView.h"
+#include "engine/Plugins.h"
 #include "floors/JobFloor.h"
+#include "scene/video_fixture.h"
 #include "support/NoRoomOnDisk.h"
 #include "support/SceneQuery.h"
 
@@ -132,6 +134,7 @@ const std::vector<ScreenTour::RouteCase>& ScreenTour::routes() {
         {"EndingB", &ScreenTour::endingB},
         {"CannotSave", &ScreenTour::cannotSave},
         {"Options", &ScreenTour::options},
+        {"VideoReward", &ScreenTour::videoReward},
     };
     return all;
 }
@@ -456,4 +459,37 @@ void ScreenTour::options() {
     stepSeconds(0.6);
     stop("options", dialog.rootNode);
     dialog.rootNode->removeFromParent();
+}
+
+// The rewarded video from the battle screen's video button: its offer, and the reward message
+// once the phone has played it.
+void ScreenTour::videoReward() {
+    auto* phone = new ScreenBridge();
+    phone->videoReady = true;
+    bridge_.reset(phone);
+    useBridge(phone);
+    now_ = 1800000000;
+    useClock(&now_);
+    AdsManager::getInstance()->initVideoAdfurikun("screens");
+    engine::kit::resetForTests();
+    start(SavedGame::pastTutorial());
+    skipLoading();
+    AdsManager::getInstance()->lastMovieTime = now_;
+    now_ += 421;
+    waitFor([&] { return screen()->videoButton->isVisibleInTree(); }, 3.0, "the video button");
+    tapNode(screen()->videoButton);
+    stepSeconds(0.4);
+    ASSERT_NE(screen()->videoDialogNode, nullptr) << "the video button opens no offer";
+    stop("video-offer", screen()->videoDialogNode);
+    ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_moviewatch_off.png", screen()->videoDialogNode));
+    stepSeconds(0.4);
+    ASSERT_FALSE(screen()->isVideoDialogShown) << "the offer's play button does not play";
+    // What the phone reports of the video it played (a network of its own or the kit's).
+    screen()->onAdsVideoStarted();
+    screen()->onAdsVideoReward();
+    now_ += 30;
+    screen()->onAdsVideoClosed();
+    stepSeconds(0.5);
+    ASSERT_NE(screen()->rewardDialog, nullptr);
+    stop("message-video-reward", screen()->rewardDialog->rootNode);
 }

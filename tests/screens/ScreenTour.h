@@ -54,6 +54,7 @@ public:
     void endingB();
     void cannotSave();
     void options();
+    void videoReward();
 
 protected:
     void TearDown() override;
@@ -82,4 +83,7 @@ private:
     // The offscreen renderer between stops, with what it has uploaded: the route runs on the
     // null renderer, and each stop swaps this one in.
     std::unique_ptr<engine::Renderer> offscreen_;
+    // The phone's side and wall clock for the rewarded video.
+    std::unique_ptr<CommonFunction> bridge_;
+    int64_t now_ = 0;
 };

@@ -39,7 +39,7 @@ std::string galleryDir() {
     return d && *d ? std::string(d) : std::string();
 }
 
-enum class Check { OnScreen, Shows, TakesTaps, InkInBox, InkOnScreen, FingerOnTarget };
+enum class Check { OnScreen, Shows, TakesTaps, InkInBox, InkOnScreen, TextShows, FingerOnTarget };
 
 const char* nameOf(Check c) {
     switch (c) {
@@ -48,6 +48,7 @@ const char* nameOf(Check c) {
         case Check::TakesTaps: return "take a tap at its centre";
         case Check::InkInBox: return "keep its ink inside its box";
         case Check::InkOnScreen: return "keep its ink on the screen";
+        case Check::TextShows: return "show";
         case Check::FingerOnTarget: return "point at what the player must tap";
     }
     return "";
@@ -217,21 +218,22 @@ protected:
         long seen = 0, hidden = 0;
     };
 
-    // How much of a button the frame shows: its solid pixels drawn alone, laid over the frame
-    // drawn without it, against the frame itself. Pixels where the button looks like what lies
-    // under it tell nothing and are left out.
-    Cover coverOf(const ScreenShot& s, const std::vector<uint32_t>& without, const Target& t) {
+    // How much of a node the frame shows within `onScreen`: its solid pixels drawn alone, laid
+    // over the frame drawn without it, against the frame itself. Pixels where the node looks
+    // like what lies under it tell nothing and are left out.
+    Cover coverOf(const ScreenShot& s, const std::vector<uint32_t>& without, engine::Node* node,
+                  const engine::Rect& onScreen) {
         Cover cover;
         engine::Renderer& r = engine::Director::instance().getRenderer();
-        const engine::Node* parent = t.node->getParent();
+        const engine::Node* parent = node->getParent();
         r.beginFrame(engine::Color4B(0, 0, 0, 0));
-        t.node->visit(r, parent ? parent->getNodeToWorldTransform() : engine::Affine::IDENTITY,
-                      parent ? parent->getDisplayedOpacity() : 255, engine::Color3B::WHITE);
+        node->visit(r, parent ? parent->getNodeToWorldTransform() : engine::Affine::IDENTITY,
+                    parent ? parent->getDisplayedOpacity() : 255, engine::Color3B::WHITE);
         r.endFrame();
         int w = 0, h = 0;
         std::vector<uint32_t> alone;
         if (!r.readPixels(w, h, alone) || w != s.w || h != s.h) return cover;
-        const engine::Rect box = intersection(t.box, kScreen);
+        const engine::Rect box = intersection(onScreen, kScreen);
         auto channelGap = [](int a, int b) { return a > b ? a - b : b - a; };
         for (int y = static_cast<int>(box.getMinY()); y < static_cast<int>(box.getMaxY()); ++y) {
             const size_t row = static_cast<size_t>(s.h - 1 - y) * s.w;
@@ -256,16 +258,49 @@ protected:
         return cover;
     }
 
+    // The frame drawn with `hidden` left out, as it stands otherwise.
+    static bool drawnWithout(const std::vector<engine::Node*>& hidden, const ScreenShot& s, std::vector<uint32_t>& out) {
+        for (engine::Node* n : hidden) n->setVisible(false);
+        int w = 0, h = 0;
+        const bool redrawn = redraw(w, h, out);
+        for (engine::Node* n : hidden) n->setVisible(true);
+        return redrawn && w == s.w && h == s.h;
+    }
+
+    // The texts of what the player reads are not covered by what is drawn after them.
+    void checkTextsShow(const ScreenShot& s) {
+        std::vector<engine::Node*> labels;
+        std::vector<engine::Rect> inks;
+        forEachNode(s.root, [&](engine::Node* n) {
+            auto* label = dynamic_cast<engine::Label*>(n);
+            if (!label || label->isCharMap() || label->getString().empty() || !shown(label)) return;
+            const engine::Size box = label->getContentSize();
+            const engine::Rect drawn = intersection(label->measureInk(), engine::Rect(0, 0, box.width, box.height));
+            const engine::Rect onScreen = shownPart(label, inkOnScreen(label, drawn));
+            if (onScreen.size.width <= 0 || onScreen.size.height <= 0) return;
+            labels.push_back(label);
+            inks.push_back(onScreen);
+        });
+        if (labels.empty()) return;
+        std::vector<uint32_t> without;
+        ASSERT_TRUE(drawnWithout(labels, s, without));
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const Cover cover = coverOf(s, without, labels[i], inks[i]);
+            if (cover.hidden * 4 > cover.hidden + cover.seen)
+                fault(s, Check::TextShows, "the text \"" + oneLine(static_cast<engine::Label*>(labels[i])->getString()) + "\"",
+                      std::to_string(100 * cover.hidden / (cover.hidden + cover.seen)) + "% of it covered at " +
+                          describe(inks[i]));
+        }
+    }
+
     void checkButtons(const ScreenShot& s) {
         const std::vector<Target> targets = targetsUnder(s.root);
         if (targets.empty()) return;
         // The frame again without the buttons: where nothing changes, something covers them.
-        for (const Target& t : targets) t.node->setVisible(false);
-        int w = 0, h = 0;
+        std::vector<engine::Node*> nodes;
+        for (const Target& t : targets) nodes.push_back(t.node);
         std::vector<uint32_t> without;
-        const bool redrawn = redraw(w, h, without);
-        for (const Target& t : targets) t.node->setVisible(true);
-        ASSERT_TRUE(redrawn && w == s.w && h == s.h);
+        ASSERT_TRUE(drawnWithout(nodes, s, without));
         engine::Director& d = engine::Director::instance();
         for (const Target& t : targets) {
             const std::string what = "the button " + t.picture;
@@ -273,7 +308,7 @@ protected:
             if (!contains(kScreen, full, 1.f)) fault(s, Check::OnScreen, what, "at " + describe(full));
             const engine::Vec2 c(t.box.getMidX(), t.box.getMidY());
             if (!kScreen.containsPoint(c)) continue;
-            const Cover cover = coverOf(s, without, t);
+            const Cover cover = coverOf(s, without, t.node, t.box);
             if (cover.hidden * 4 > cover.hidden + cover.seen)
                 fault(s, Check::Shows, what,
                       std::to_string(100 * cover.hidden / (cover.hidden + cover.seen)) + "% of it covered at " +
@@ -305,6 +340,7 @@ TEST_P(ScreenCheck, EveryScreenOnTheRoad) {
             EXPECT_TRUE(engine::writePng(dir + "/" + p.route.name + "-" + prefix + s.name + ".png", s.w, s.h, s.pixels));
         }
         checkTexts(s);
+        checkTextsShow(s);
         checkButtons(s);
         checkFinger(s);
     };
