@@ -1,0 +1,311 @@
+// What the player sees of the popups and pages with the game's own pictures: every button lies
+// on the screen and takes a tap at its centre, rows and captions stand apart, and nothing that
+// must be read or tapped is covered by a neighbour the layout puts beside it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "GameEngine/CommonDialog.h"
+#include "battle/MainLayer.h"
+#include "core/GameTables.h"
+#include "dialogs/CrystalDialog.h"
+#include "dialogs/KillBossScene.h"
+#include "dialogs/consinoDialog.h"
+#include "dialogs/record_fixture.h"
+#include "engine/Label.h"
+#include "support/SceneQuery.h"
+
+namespace {
+
+// A node's box on the screen.
+engine::Rect screenRect(const engine::Node* n) {
+    const engine::Rect b = n->getBoundingBox();
+    engine::Vec2 lo(b.getMinX(), b.getMinY()), hi(b.getMaxX(), b.getMaxY());
+    if (const engine::Node* p = n->getParent()) {
+        const engine::Vec2 a = p->convertToWorldSpace(lo), c = p->convertToWorldSpace(hi);
+        lo = engine::Vec2(std::min(a.x, c.x), std::min(a.y, c.y));
+        hi = engine::Vec2(std::max(a.x, c.x), std::max(a.y, c.y));
+    }
+    return engine::Rect(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
+}
+
+std::string str(const engine::Rect& r) {
+    return "(" + std::to_string(r.getMinX()) + ", " + std::to_string(r.getMinY()) + ")-(" + std::to_string(r.getMaxX()) + ", " +
+           std::to_string(r.getMaxY()) + ")";
+}
+
+bool onScreen(const engine::Rect& r) {
+    return r.getMinX() >= 0 && r.getMinY() >= 0 && r.getMaxX() <= Game::SCREEN_SIZE.x && r.getMaxY() <= Game::SCREEN_SIZE.y;
+}
+
+// Apart, allowing a point of rounding where two boxes only touch.
+bool apart(const engine::Rect& a, const engine::Rect& b) {
+    return a.getMaxX() <= b.getMinX() + 1 || b.getMaxX() <= a.getMinX() + 1 || a.getMaxY() <= b.getMinY() + 1 ||
+           b.getMaxY() <= a.getMinY() + 1;
+}
+
+bool inside(const engine::Rect& inner, const engine::Rect& outer) {
+    return inner.getMinX() >= outer.getMinX() - 1 && inner.getMaxX() <= outer.getMaxX() + 1 &&
+           inner.getMinY() >= outer.getMinY() - 1 && inner.getMaxY() <= outer.getMaxY() + 1;
+}
+
+// The first visible node below root showing `picture`.
+engine::Node* withPicture(engine::Node* root, const std::string& picture) {
+    if (!root) return nullptr;
+    if (auto* s = dynamic_cast<engine::Sprite*>(root))
+        if (s->getTexture() && s->getTexture()->getName() == picture && s->isVisibleInTree()) return s;
+    if (engine::MenuItem* item = itemWithPicture(root, picture))
+        if (item->isVisibleInTree()) return item;
+    for (engine::Node* child : root->getChildren())
+        if (engine::Node* found = withPicture(child, picture)) return found;
+    return nullptr;
+}
+
+void labelsBelow(engine::Node* root, std::vector<engine::Label*>& out) {
+    for (engine::Node* child : root->getChildren()) {
+        if (auto* l = dynamic_cast<engine::Label*>(child)) out.push_back(l);
+        labelsBelow(child, out);
+    }
+}
+
+}  // namespace
+
+class ScreenFit : public RecordFixture {
+protected:
+    void expectTappable(const engine::Node* button, const char* what) {
+        ASSERT_NE(button, nullptr) << what;
+        const engine::Rect r = screenRect(button);
+        EXPECT_TRUE(onScreen(r)) << what << " at " << str(r);
+    }
+};
+
+// Each popup drawn in the shared 560-wide frame: its close button is whole on the screen and a
+// tap at its centre closes the popup.
+struct CloseCase {
+    const char* name;
+    std::function<void(ScreenFit&)> open;
+    std::function<engine::Node*(ScreenFit&)> closeButton;
+    std::function<bool(ScreenFit&)> isOpen;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class PopupClose : public ScreenFit, public ::testing::WithParamInterface<CloseCase> {
+public:
+    TitleScene* main() { return screen(); }
+    LayerManager* battle() { return field(); }
+    void wait(double s) { stepSeconds(s); }
+};
+
+TEST_P(PopupClose, TheCloseButtonIsOnTheScreenAndTakesATapAtItsCentre) {
+    const CloseCase& c = GetParam();
+    startBattle();
+    c.open(*this);
+    stepSeconds(1.0);
+    ASSERT_TRUE(c.isOpen(*this));
+    engine::Node* close = c.closeButton(*this);
+    ASSERT_NO_FATAL_FAILURE(expectTappable(close, c.name));
+    press(close);
+    stepSeconds(1.0);
+    EXPECT_FALSE(c.isOpen(*this)) << c.name << ": a tap at the close button's centre";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, PopupClose,
+    ::testing::Values(
+        CloseCase{"purchase",
+                  [](ScreenFit&) {
+                      Game::getInstance()->selectedItem = 0;
+                      Game::getInstance()->popupRequest = 1;
+                  },
+                  [](ScreenFit&) { return withPicture(LayerManager::getInstance()->popupDialog->buttonMenu, "UI/btn_close.png"); },
+                  [](ScreenFit&) { return LayerManager::getInstance()->popupDialog->isShown(); }},
+        CloseCase{"login bonus", [](ScreenFit&) { TitleScene::getInstance()->ShowDailyReward(); },
+                  [](ScreenFit&) { return withPicture(TitleScene::getInstance()->dailyRewardNode, "UI/btn_close.png"); },
+                  [](ScreenFit&) { return TitleScene::getInstance()->dailyRewardNode != nullptr; }},
+        CloseCase{"crystal", [](ScreenFit&) { TitleScene::getInstance()->ShowCrystalDialog(); },
+                  [](ScreenFit&) { return withPicture(TitleScene::getInstance()->crystalDialog->frameNode, "UI/btn_close.png"); },
+                  [](ScreenFit&) { return TitleScene::getInstance()->crystalDialog->isShowing; }},
+        CloseCase{"casino bet",
+                  [](ScreenFit& f) {
+                      consinoDialog* casino = TitleScene::getInstance()->casinoDialog;
+                      TitleScene::getInstance()->gameNode->consinoBtnCallback(TitleScene::getInstance()->gameNode->casinoButton);
+                      static_cast<PopupClose&>(f).wait(2.7);
+                      casino->popupBtnCallback(casino->playButton);
+                  },
+                  [](ScreenFit&) { return withPicture(TitleScene::getInstance()->casinoDialog->betPopup, "UI/btn_close.png"); },
+                  [](ScreenFit&) { return TitleScene::getInstance()->casinoDialog->betPopup->isVisible(); }},
+        CloseCase{"message", [](ScreenFit&) { TitleScene::getInstance()->ShowMsgBox("The game cannot save."); },
+                  [](ScreenFit&) { return withPicture(TitleScene::getInstance()->msgDialog->frameNode, "UI/btn_close.png"); },
+                  [](ScreenFit&) { return TitleScene::getInstance()->msgDialog->rootNode->isVisible(); }}),
+    [](const ::testing::TestParamInfo<CloseCase>& i) {
+        std::string n = i.param.name;
+        for (char& ch : n)
+            if (ch == ' ') ch = '_';
+        return n;
+    });
+
+// The victory popup after it has grown: the title beside the figure and the close button are on
+// the screen, and the clear-bonus badge covers neither the share button's label nor the battle
+// time.
+TEST_F(ScreenFit, TheVictoryPopupShowsItsTitleCloseButtonShareLabelAndTime) {
+    SavedGame s = SavedGame::pastTutorial();
+    s.bossLevel = 3;
+    start(s);
+    skipLoading();
+    field()->KilledBoss();
+    ASSERT_TRUE(stepToPushedScene(3));
+    stepSeconds(1.0);
+    engine::Node* scene = engine::Director::instance().getRunningScene();
+    engine::Node* title = withPicture(scene, "UI/ttl_victry.png");
+    engine::Node* figure = withPicture(scene, "UI/victry_01.png");
+    if (!figure) figure = withPicture(scene, "UI/victry_02.png");  // it cheers in two frames
+    engine::Node* close = withPicture(scene, "UI/btn_close.png");
+    engine::Node* share = withPicture(scene, "UI/btn_share_win.png");
+    engine::Node* badge = withPicture(scene, "UI/btn_crear_bonus_jp.png");
+    ASSERT_TRUE(title && figure && close && share && badge);
+    // Captions and values are added row by row: caption j, then value j.
+    std::vector<engine::Label*> rows;
+    labelsBelow(scene, rows);
+    ASSERT_GE(rows.size(), 10u);
+    for (engine::Node* n : {title, figure, close, share, badge}) EXPECT_TRUE(onScreen(screenRect(n))) << str(screenRect(n));
+    EXPECT_TRUE(apart(screenRect(title), screenRect(close))) << str(screenRect(title)) << " " << str(screenRect(close));
+    EXPECT_TRUE(apart(screenRect(figure), screenRect(rows[0])));
+    // The badge sits on the share button's right half; its label keeps to the left.
+    const engine::Rect shareBox = screenRect(share);
+    const engine::Rect labelPlace(shareBox.getMinX() + 10, shareBox.getMinY() + 8, 150, 64);
+    EXPECT_TRUE(apart(screenRect(badge), labelPlace)) << str(screenRect(badge));
+    EXPECT_TRUE(apart(screenRect(badge), screenRect(rows[9]))) << "the battle time";
+    EXPECT_TRUE(apart(screenRect(badge), screenRect(rows[8])));
+    press(close);
+    step(2);
+    EXPECT_EQ(engine::Director::instance().getSceneCount(), 1u);
+}
+
+// The achievement rows, 120 apart, stand apart; each row holds its name and its receive button
+// side by side, and a collectable reward takes a tap at the button's centre.
+TEST_F(ScreenFit, AchievementRowsStandApartAndTheirReceiveButtonsTakeTaps) {
+    startBattle();
+    AchManager::getInstance()->UnlockAch(0);
+    openWithRecordButton();
+    tapItem(book()->achTabButton);
+    stepSeconds(0.3);
+    ASSERT_GE(book()->achItems.size(), 3u);
+    for (size_t i = 0; i + 1 < book()->achItems.size(); ++i) {
+        SCOPED_TRACE(i);
+        engine::Node* row = book()->achItems[i];
+        const engine::Rect frame = screenRect(row);
+        EXPECT_TRUE(apart(frame, screenRect(book()->achItems[i + 1]))) << str(frame);
+        engine::Node* name = row->getChildByTag(98);
+        engine::Node* button = row->getChildByTag(99);
+        ASSERT_TRUE(name && button);
+        EXPECT_TRUE(inside(screenRect(name), frame)) << "name " << str(screenRect(name));
+        EXPECT_TRUE(inside(screenRect(button), frame)) << "button " << str(screenRect(button));
+        EXPECT_TRUE(apart(screenRect(name), screenRect(button)));
+    }
+    const int stone = game()->stone;
+    press(book()->achItems[0]->getChildByTag(99));
+    EXPECT_EQ(game()->stone, stone + ACH_REWARD[0]) << "the first row's reward";
+}
+
+// The login bonus: each day's caption stands above its button, and the claimed mark between
+// the button's label and its count.
+TEST_F(ScreenFit, LoginBonusCaptionsStandAboveTheirDays) {
+    startBattle();
+    screen()->ShowDailyReward();
+    stepSeconds(1.0);
+    engine::Node* window = screen()->dailyRewardNode->getChildByTag(999);
+    ASSERT_NE(window, nullptr);
+    std::vector<engine::Node*> captions;
+    for (engine::Node* n : window->getChildren())
+        if (dynamic_cast<engine::Label*>(n)) captions.push_back(n);
+    ASSERT_EQ(captions.size(), 10u);
+    engine::Node* title = withPicture(window, "UI/loguinbonusTitle.png");
+    ASSERT_NE(title, nullptr);
+    for (int d = 0; d < 10; ++d) {
+        SCOPED_TRACE(d);
+        engine::Node* day = window->getChildByTag(100 + d);
+        ASSERT_NE(day, nullptr);
+        EXPECT_TRUE(onScreen(screenRect(day)));
+        EXPECT_TRUE(apart(screenRect(captions[static_cast<size_t>(d)]), screenRect(day))) << str(screenRect(day));
+        EXPECT_TRUE(apart(screenRect(captions[static_cast<size_t>(d)]), screenRect(title)));
+        engine::Node* mark = day->getChildByTag(99);
+        ASSERT_NE(mark, nullptr);
+        // The button's label fills its top 34 points.
+        const engine::Rect b = screenRect(day);
+        EXPECT_LE(screenRect(mark).getMaxY(), b.getMaxY() - 34) << "the mark over the label";
+    }
+}
+
+// The summon panel, slid in, holds the dragon-knight row inside its background.
+TEST_F(ScreenFit, TheSummonPanelHoldsTheDragonKnightRow) {
+    startBattle();
+    MainLayer* base = field()->mainLayer;
+    base->setEnableMenu(false);
+    stepSeconds(1.0);
+    const engine::Rect panel = screenRect(base->panelBackground);
+    int checked = 0;
+    for (engine::Node* n : base->panelNode->getChildren()) {
+        if (n == base->panelBackground || !n->isVisible()) continue;
+        if (dynamic_cast<engine::Menu*>(n)) {
+            for (engine::Node* item : n->getChildren()) {
+                EXPECT_TRUE(inside(screenRect(item), panel)) << "button " << str(screenRect(item));
+                ++checked;
+            }
+            continue;
+        }
+        if (!dynamic_cast<engine::Label*>(n)) continue;
+        EXPECT_TRUE(inside(screenRect(n), panel)) << static_cast<engine::Label*>(n)->getString() << " " << str(screenRect(n));
+        ++checked;
+    }
+    EXPECT_TRUE(inside(screenRect(base->knightCountLabel), panel));
+    EXPECT_GT(checked, 0);
+}
+
+// The record page's ninth row ends above the monster bar; the tabs stand on the screen.
+TEST_F(ScreenFit, TheRecordRowsEndAboveTheMonsterBar) {
+    startBattle();
+    openWithRecordButton();
+    engine::Node* bar = withPicture(book()->recordBase, "UI/Record/menu_play_record_mid-title.png");
+    ASSERT_NE(bar, nullptr);
+    for (int i = 0; i < RecordDialog::kRecordRows; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(apart(screenRect(book()->recordValueLabels[i]), screenRect(bar))) << str(screenRect(book()->recordValueLabels[i]));
+    }
+    for (engine::Node* tab : {static_cast<engine::Node*>(book()->recordTabButton), static_cast<engine::Node*>(book()->monsterTabButton),
+                              static_cast<engine::Node*>(book()->achTabButton)})
+        EXPECT_TRUE(onScreen(screenRect(tab))) << str(screenRect(tab));
+}
+
+// At the boss's end of the tower the casino button stands clear of the boss and of the left
+// column of buttons.
+TEST_F(ScreenFit, TheCasinoButtonStandsClearOfTheBossAndTheLeftButtons) {
+    startBattle();
+    view()->moveToTop();
+    stepSeconds(1.0);
+    engine::Node* casino = view()->casinoButton;
+    ASSERT_TRUE(casino && casino->isVisibleInTree());
+    EXPECT_TRUE(apart(screenRect(casino), screenRect(boss()->bossSprite))) << str(screenRect(casino));
+    for (engine::Node* b : {static_cast<engine::Node*>(screen()->recordButton), withPicture(screen(), "UI/btn_screenshot.png"),
+                            withPicture(screen(), "UI/btn_sound_on.png")}) {
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(apart(screenRect(casino), screenRect(b))) << str(screenRect(b));
+    }
+}
+
+// On Japanese devices a message's close button is not under the web-view ad.
+TEST_F(ScreenFit, AMessagesCloseButtonIsClearOfTheWebViewAd) {
+    startBattle();
+    screen()->ShowMsgBox("The game cannot save.");
+    stepSeconds(0.5);
+    engine::Node* close = withPicture(screen()->msgDialog->frameNode, "UI/btn_close.png");
+    ASSERT_NE(close, nullptr);
+    const auto& ads = AdsManager::getInstance()->webViewAds();
+    ASSERT_FALSE(ads.empty()) << "a Japanese device has the web-view ad";
+    for (const auto& ad : ads) {
+        const engine::Rect box(ad.position.x - ad.size.width / 2, ad.position.y - ad.size.height / 2, ad.size.width, ad.size.height);
+        EXPECT_TRUE(apart(screenRect(close), box)) << str(screenRect(close)) << " under " << str(box);
+    }
+}
