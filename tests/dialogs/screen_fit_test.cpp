@@ -3,8 +3,10 @@
 // must be read or tapped is covered by a neighbour the layout puts beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "GameEngine/CommonDialog.h"
@@ -15,6 +17,9 @@
 #include "dialogs/consinoDialog.h"
 #include "dialogs/record_fixture.h"
 #include "engine/Label.h"
+#include "engine/render_support.h"
+#include "floors/JobFloor.h"
+#include "render/Png.h"
 #include "support/SceneQuery.h"
 
 namespace {
@@ -309,3 +314,92 @@ TEST_F(ScreenFit, AMessagesCloseButtonIsClearOfTheWebViewAd) {
         EXPECT_TRUE(apart(screenRect(close), box)) << str(screenRect(close)) << " under " << str(box);
     }
 }
+
+// A destroyed floor's six DAMAGED texts, seen with the main base in view, stay on the screen
+// and below the top bar.
+TEST_F(ScreenFit, ADestroyedFloorsTextsStayOnTheScreenBelowTheTopBar) {
+    SavedGame s = SavedGame::pastTutorial();
+    s.enabledLayers = 3;
+    s.heroes = {{1, 5}, {2, 3}};
+    start(s);
+    skipLoading();
+    JobFloor* floor = field()->level1;
+    boss()->AttackEnemy(1);
+    ASSERT_TRUE(stepUntil([&] { return game()->disableCategory[1]; }, 12.0)) << "the fireball never lands";
+    stepSeconds(0.5);
+    // The battlefield view ends where the top bar begins.
+    const engine::Rect viewBox = screenRect(view()->scrollView);
+    int texts = 0;
+    for (engine::Node* n : floor->effectLayer->getChildren()) {
+        auto* sprite = dynamic_cast<engine::Sprite*>(n);
+        if (!sprite || !sprite->getTexture() || sprite->getTexture()->getName().find("txt_dameged") == std::string::npos) continue;
+        ++texts;
+        const engine::Rect r = screenRect(sprite);
+        EXPECT_TRUE(onScreen(r)) << str(r);
+        EXPECT_LE(r.getMaxY(), viewBox.getMaxY() + 1) << str(r);
+    }
+    EXPECT_EQ(texts, 6);
+}
+
+// The monster book's previous arrow is the next arrow drawn mirrored, so its picture carries
+// nothing that reads one way only: flipped top to bottom it is the same picture.
+TEST_F(ScreenFit, TheArrowPictureReadsTheSameMirrored) {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(engine::readPng(engine::FileUtils::instance().fullPathForFilename("UI/slide_left.png"), w, h, px));
+    auto inkAt = [&](int x, int y) { return engine::unpackRGBA(px[static_cast<size_t>(y) * w + x]).a > 128; };
+    int differing = 0, inked = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (inkAt(x, y)) ++inked;
+            if (inkAt(x, y) != inkAt(x, h - 1 - y)) ++differing;
+        }
+    EXPECT_GT(inked, w * h / 10) << "an arrow is drawn";
+    EXPECT_LE(differing, w * 2) << "of " << inked << " inked pixels";
+}
+
+// The number sheets' glyphs fill their cells: the digits of a sum on the top bar stand as
+// close as the letters of a word, not a cell's width apart.
+class NumberSheets : public rendertest::RenderOffscreen,
+                     public ::testing::WithParamInterface<std::tuple<const char*, int, int, char>> {};
+
+TEST_P(NumberSheets, DigitsStandClose) {
+    const auto& [sheet, cellW, cellH, first] = GetParam();
+    engine::FileUtils::instance().addSearchPath(QV_GENERATED_DIR);
+    auto& d = engine::Director::instance();
+    engine::Scene* scene = engine::Scene::create();
+    engine::Label* number = engine::Label::createWithCharMap("2048", sheet, cellW, cellH, first);
+    ASSERT_NE(number, nullptr);
+    number->setAnchorPoint(engine::Vec2(0, 0));
+    number->setPosition(100, 400);
+    scene->addChild(number);
+    d.runWithScene(scene);
+    d.step(1.f / 60);
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(renderer->readPixels(w, h, px));
+    // Columns with ink (glyph or outline, over the black screen) across the label's row; the
+    // widest run of empty columns between digits.
+    std::vector<bool> inked(static_cast<size_t>(w), false);
+    for (int x = 0; x < w; ++x)
+        for (int y = 400; y < 400 + cellH; ++y)
+            if (const engine::Color4B c = rendertest::at(px, w, h, x, y); c.r + c.g + c.b > 40) inked[static_cast<size_t>(x)] = true;
+    int firstInk = -1, lastInk = -1;
+    for (int x = 0; x < w; ++x)
+        if (inked[static_cast<size_t>(x)]) {
+            if (firstInk < 0) firstInk = x;
+            lastInk = x;
+        }
+    ASSERT_GE(firstInk, 0) << "nothing drawn";
+    int widestGap = 0, gap = 0;
+    for (int x = firstInk; x <= lastInk; ++x) {
+        gap = inked[static_cast<size_t>(x)] ? 0 : gap + 1;
+        widestGap = std::max(widestGap, gap);
+    }
+    EXPECT_LE(widestGap, cellW / 4) << sheet << ": digits " << widestGap << " apart in cells of " << cellW;
+}
+
+INSTANTIATE_TEST_SUITE_P(TopBar, NumberSheets,
+                         ::testing::Values(std::make_tuple("UI/numbers/num_text_orange.png", 28, 32, ','),
+                                           std::make_tuple("UI/numbers/num_text_white.png", 18, 22, ','),
+                                           std::make_tuple("UI/num_loginbonus.png", 22, 30, '/')));
