@@ -11,6 +11,7 @@
 #include "engine/Label.h"
 #include "engine/Settings.h"
 #include "support/GameFixture.h"
+#include "support/NoRoomOnDisk.h"
 
 namespace {
 
@@ -21,30 +22,6 @@ int visibleLabelsWithText(engine::Node* root, const std::string& text) {
     for (engine::Node* child : root->getChildren()) n += visibleLabelsWithText(child, text);
     return n;
 }
-
-// No file of this process may grow while one lives: saves fail as on a full disk.
-class NoRoomOnDisk {
-public:
-    NoRoomOnDisk() {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit none = saved_;
-        none.rlim_cur = 0;
-        ::setrlimit(RLIMIT_FSIZE, &none);
-    }
-    ~NoRoomOnDisk() { roomAgain(); }
-    void roomAgain() {
-        if (done_) return;
-        done_ = true;
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = nullptr;
-    bool done_ = false;
-};
 
 class SaveStoreTest : public GameFixture {
 protected:

@@ -1,0 +1,64 @@
+// The screens a player reads and taps, reached by taps from a started game. Each route walks
+// one road (the tutorial, the record book, the casino...) and calls `stop` on every screen
+// along it; what a stop does is the caller's: the screen check looks at the frame, the gallery
+// (QV_SCREENS_DIR set, see `make screens`) writes it as a PNG.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Menu.h"
+#include "engine/Renderer.h"
+#include "support/GameFixture.h"
+
+// One screen as it was drawn.
+struct ScreenShot {
+    std::string name;
+    engine::Node* root = nullptr;  // what the player reads and taps on it (a popup, the scene)
+    int w = 0, h = 0;
+    std::vector<uint32_t> pixels;  // top row first
+};
+
+class ScreenTour : public GameFixture {
+public:
+    using Route = void (ScreenTour::*)();
+    struct RouteCase {
+        const char* name;
+        Route walk;
+    };
+    static const std::vector<RouteCase>& routes();
+
+    // Called at each screen with the frame drawn by the offscreen SDL renderer.
+    std::function<void(const ScreenShot&)> onStop;
+
+    // The routes.
+    void tutorial();
+    void mainScreen();
+    void recordBook();
+    void casino();
+    void loginBonus();
+    void popups();
+    void victoryAndReview();
+    void endingA();
+    void endingB();
+    void cannotSave();
+    void options();
+
+protected:
+    // Draws the current frame offscreen (one frame of game time) and hands it to onStop.
+    void stop(const std::string& name, engine::Node* root = nullptr);
+
+    // Steps frames until `done` holds; a failure names `what`.
+    void waitFor(const std::function<bool()>& done, double seconds, const std::string& what);
+    // The visible button under root (the running scene by default) whose normal picture's
+    // path contains `picture`; null if none.
+    static engine::MenuItem* button(const std::string& picture, engine::Node* root = nullptr);
+    // Taps the centre of that button as a player does; fails when there is none.
+    void tapButton(const std::string& picture, engine::Node* root = nullptr);
+    void tapNode(const engine::Node* n) { tap(centreOf(n)); }
+    // Taps the main base's priest until the summon starts, then waits for the victory screen.
+    void summonToVictory();
+    // A game at the base with the boss of `level` at its last tenth of HP.
+    static SavedGame bossAlmostDown(int level);
+};
