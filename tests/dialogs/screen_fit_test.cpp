@@ -118,7 +118,7 @@ TEST_P(PopupClose, TheCloseButtonIsOnTheScreenAndTakesATapAtItsCentre) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Screens, PopupClose,
+    SharedFrame, PopupClose,
     ::testing::Values(
         CloseCase{"purchase",
                   [](ScreenFit&) {
@@ -403,3 +403,31 @@ INSTANTIATE_TEST_SUITE_P(TopBar, NumberSheets,
                          ::testing::Values(std::make_tuple("UI/numbers/num_text_orange.png", 28, 32, ','),
                                            std::make_tuple("UI/numbers/num_text_white.png", 18, 22, ','),
                                            std::make_tuple("UI/num_loginbonus.png", 22, 30, '/')));
+
+// The purchase popup's big picture stands inside the frame, beside the page's first texts.
+TEST_F(ScreenFit, ThePurchasePicturesStandInsideTheFrameBesideTheirTexts) {
+    startBattle();
+    PopUpDialogForLayer* popup = field()->popupDialog;
+    struct Page {
+        const char* name;
+        int base, item;
+        bool knights;
+    };
+    for (const Page& p : {Page{"hire", 1, 0, false}, Page{"knight", 0, 0, true}, Page{"summon", 0, 0, false}}) {
+        SCOPED_TRACE(p.name);
+        game()->knightPageRequest = p.knights;
+        game()->selectedItem = p.item;
+        game()->popupRequest = p.base;
+        stepSeconds(1.0);
+        ASSERT_TRUE(popup->isShown());
+        const engine::Rect picture = screenRect(popup->itemImage);
+        EXPECT_TRUE(inside(picture, screenRect(popup->window))) << str(picture);
+        for (engine::Label* line : popup->textLineA)
+            if (!line->getString().empty()) {
+                EXPECT_TRUE(apart(picture, screenRect(line))) << line->getString() << " " << str(screenRect(line));
+            }
+        press(withPicture(popup->buttonMenu, "UI/btn_close.png"));
+        stepSeconds(1.0);
+        ASSERT_FALSE(popup->isShown());
+    }
+}
