@@ -510,8 +510,11 @@ void drawPicture(Canvas& c, Fonts& fonts, const Picture& p) {
     } else if (s == "fill") {
         c.rect(0, 0, w, h, col);
     } else if (s == "panel") {
-        c.framedBox(0, 0, w, h, std::min(r, 24.f), std::max(3.f, line), col, shade(col, 2.0f));
-        c.rect(line * 3, line * 3, w - line * 3, line * 3 + 2, withAlpha(kWhite, 60));
+        // Pages lay their texts from 20 inside a frame's edge: the border stays thinner.
+        const float edge = std::clamp(line, 3.f, 10.f);
+        c.framedBox(0, 0, w, h, std::min(r, 24.f), edge, col, shade(col, 2.0f));
+        // A highlight just inside the border, clear of the rows that pages lay from near the top.
+        c.rect(edge + 8, edge + 2, w - edge - 8, edge + 4, withAlpha(kWhite, 60));
         drawLabel(c, fonts, p, p.label, w * 0.1f, 6, w * 0.9f, std::min(h * 0.2f, 40.f), kWhite, kInk);
     } else if (s == "button" || s == "pressed") {
         const bool down = s == "pressed";

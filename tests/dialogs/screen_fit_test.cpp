@@ -14,6 +14,7 @@
 #include "core/GameTables.h"
 #include "dialogs/CrystalDialog.h"
 #include "dialogs/KillBossScene.h"
+#include "dialogs/OptionDialog.h"
 #include "dialogs/consinoDialog.h"
 #include "dialogs/record_fixture.h"
 #include "engine/Label.h"
@@ -300,19 +301,32 @@ TEST_F(ScreenFit, TheCasinoButtonStandsClearOfTheBossAndTheLeftButtons) {
     }
 }
 
-// On Japanese devices a message's close button is not under the web-view ad.
-TEST_F(ScreenFit, AMessagesCloseButtonIsClearOfTheWebViewAd) {
+// On Japanese devices the web-view ad stays on the screen over the message box and the option
+// dialog: their close buttons are not under it.
+TEST_F(ScreenFit, CloseButtonsShownWithTheWebViewAdAreClearOfIt) {
     startBattle();
-    screen()->ShowMsgBox("The game cannot save.");
-    stepSeconds(0.5);
-    engine::Node* close = withPicture(screen()->msgDialog->frameNode, "UI/btn_close.png");
-    ASSERT_NE(close, nullptr);
     const auto& ads = AdsManager::getInstance()->webViewAds();
     ASSERT_FALSE(ads.empty()) << "a Japanese device has the web-view ad";
-    for (const auto& ad : ads) {
-        const engine::Rect box(ad.position.x - ad.size.width / 2, ad.position.y - ad.size.height / 2, ad.size.width, ad.size.height);
-        EXPECT_TRUE(apart(screenRect(close), box)) << str(screenRect(close)) << " under " << str(box);
-    }
+    auto expectClear = [&](engine::Node* close, const char* what) {
+        ASSERT_NE(close, nullptr) << what;
+        for (const auto& ad : ads) {
+            const engine::Rect box(ad.position.x - ad.size.width / 2, ad.position.y - ad.size.height / 2, ad.size.width,
+                                   ad.size.height);
+            EXPECT_TRUE(apart(screenRect(close), box)) << what << " " << str(screenRect(close)) << " under " << str(box);
+        }
+        EXPECT_TRUE(onScreen(screenRect(close))) << what;
+    };
+    screen()->ShowMsgBox("The game cannot save.");
+    stepSeconds(0.5);
+    expectClear(withPicture(screen()->msgDialog->frameNode, "UI/btn_close.png"), "message");
+
+    OptionDialog options;
+    options.init();
+    screen()->addChild(options.rootNode, 1500);
+    options.show();
+    stepSeconds(0.6);
+    expectClear(withPicture(options.rootNode, "UI/btn_close.png"), "options");
+    options.rootNode->removeFromParent();
 }
 
 // A destroyed floor's six DAMAGED texts, seen with the main base in view, stay on the screen
