@@ -128,13 +128,13 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   [](ScreenFit&) { return withPicture(LayerManager::getInstance()->popupDialog->buttonMenu, "UI/btn_close.png"); },
                   [](ScreenFit&) { return LayerManager::getInstance()->popupDialog->isShown(); }},
-        CloseCase{"login bonus", [](ScreenFit&) { TitleScene::getInstance()->ShowDailyReward(); },
+        CloseCase{"login_bonus", [](ScreenFit&) { TitleScene::getInstance()->ShowDailyReward(); },
                   [](ScreenFit&) { return withPicture(TitleScene::getInstance()->dailyRewardNode, "UI/btn_close.png"); },
                   [](ScreenFit&) { return TitleScene::getInstance()->dailyRewardNode != nullptr; }},
         CloseCase{"crystal", [](ScreenFit&) { TitleScene::getInstance()->ShowCrystalDialog(); },
                   [](ScreenFit&) { return withPicture(TitleScene::getInstance()->crystalDialog->frameNode, "UI/btn_close.png"); },
                   [](ScreenFit&) { return TitleScene::getInstance()->crystalDialog->isShowing; }},
-        CloseCase{"casino bet",
+        CloseCase{"casino_bet",
                   [](ScreenFit& f) {
                       consinoDialog* casino = TitleScene::getInstance()->casinoDialog;
                       TitleScene::getInstance()->gameNode->consinoBtnCallback(TitleScene::getInstance()->gameNode->casinoButton);
@@ -146,12 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"message", [](ScreenFit&) { TitleScene::getInstance()->ShowMsgBox("The game cannot save."); },
                   [](ScreenFit&) { return withPicture(TitleScene::getInstance()->msgDialog->frameNode, "UI/btn_close.png"); },
                   [](ScreenFit&) { return TitleScene::getInstance()->msgDialog->rootNode->isVisible(); }}),
-    [](const ::testing::TestParamInfo<CloseCase>& i) {
-        std::string n = i.param.name;
-        for (char& ch : n)
-            if (ch == ' ') ch = '_';
-        return n;
-    });
+    [](const ::testing::TestParamInfo<CloseCase>& i) { return std::string(i.param.name); });
 
 // The victory popup after it has grown: the title beside the figure and the close button are on
 // the screen, and the clear-bonus badge covers neither the share button's label nor the battle
