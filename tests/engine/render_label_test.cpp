@@ -33,11 +33,12 @@ TEST(RenderLabel, SettingTheShownTextDoesNoWork) {
 TEST(RenderLabel, MeasuresJapaneseLinesAndBoxes) {
     LogCapture logs;
     RefPtr<Label> one(Label::createWithTTF("ゴールド", "fonts/HiraPro W3.otf", 20));
-    RefPtr<Label> two(Label::createWithTTF("ゴールド\n二行目です", "fonts/HiraPro W3.otf", 20));
+    RefPtr<Label> two(Label::createWithTTF("ゴールド\nゴールドゴールド", "fonts/HiraPro W3.otf", 20));
     RefPtr<Label> sys(Label::createWithSystemFont("ゴールド", "Arial", 20));
     // Japanese glyphs are about a font size wide each: the fallback covers them.
     EXPECT_NEAR(one->getContentSize().width, 80.f, 12.f);
-    EXPECT_FLOAT_EQ(two->getContentSize().height, 2 * one->getContentSize().height);
+    // A second line of the same glyphs sits one em lower.
+    EXPECT_FLOAT_EQ(two->getContentSize().height, one->getContentSize().height + 20);
     EXPECT_GT(two->getContentSize().width, one->getContentSize().width);
     EXPECT_EQ(sys->getContentSize(), one->getContentSize());
     // The missing font is reported once, whatever the number of labels using it.
@@ -59,8 +60,63 @@ TEST(RenderLabel, MeasuresJapaneseLinesAndBoxes) {
             EXPECT_FLOAT_EQ(l->getContentSize().height, c.box.height);
         }
         if (c.wraps) {
-            EXPECT_GE(l->getContentSize().height, 2 * one->getContentSize().height);
+            EXPECT_GE(l->getContentSize().height, one->getContentSize().height + 20);
         }
+    }
+    AutoreleasePool::instance().drain();
+}
+
+// Boxes of about one em per line, as the screens give them, show every glyph whole in both
+// languages: what a box shows is all the ink the same lines have drawn without a box.
+TEST(RenderLabel, ABoxOfAboutAnEmPerLineShowsEveryGlyphWhole) {
+    Director::instance().reset();
+    auto r = createSdlRenderer(640, 200, false, "whole");
+    ASSERT_NE(r, nullptr);
+    r->setDesignSize(Size(640, 200), Size(640, 200));
+    struct Case {
+        const char* text;
+        float size;
+        Size box;
+        TextVAlignment v;
+    };
+    const Case cases[] = {
+        {"戦士を雇うと黒い鎧で守ります", 19, Size(620, 21), TextVAlignment::TOP},
+        {"Hire a knight: gold, glory (and jumping)", 19, Size(620, 21), TextVAlignment::TOP},
+        {"赤か黒か、どちらに賭けますか？", 24, Size(420, 26), TextVAlignment::CENTER},
+        {"Which will it be, red or black?", 24, Size(420, 26), TextVAlignment::CENTER},
+        {"古の伝説の精霊で、竜の王である。\nクリスタルの呼び声により時空\nを超えて召喚することができる。\n"
+         "人知の及ばない強大な力を持つ。",
+         26, Size(490, 105), TextVAlignment::TOP},
+        {"Summon the dragon king\nwith thirty crystals.\nIts power is beyond\nhuman knowledge.", 26,
+         Size(490, 105), TextVAlignment::TOP},
+    };
+    // The pixels of visible ink (a quarter of the text's light or more) the label draws on a
+    // black frame, 20 points from its corner.
+    auto ink = [&](Label* l) {
+        Affine at = Affine::IDENTITY;
+        at.tx = 10;
+        at.ty = 20;
+        r->beginFrame(Color4B::BLACK);
+        l->draw(*r, at);
+        r->endFrame();
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+        EXPECT_TRUE(r->readPixels(w, h, px));
+        long lit = 0;
+        for (uint32_t p : px) lit += unpackRGBA(p).r >= 64;
+        return lit;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        RefPtr<Label> boxed(Label::createWithTTF(c.text, "", c.size, c.box, TextHAlignment::LEFT, c.v));
+        RefPtr<Label> free(Label::createWithTTF(c.text, "", c.size, Size(c.box.width, 0), TextHAlignment::LEFT));
+        ASSERT_LE(free->getContentSize().height, 200.f);
+        const long all = ink(free.get());
+        ASSERT_GT(all, 0);
+        EXPECT_EQ(ink(boxed.get()), all) << "the box cuts glyphs";
+        const Rect seen = boxed->measureInk();
+        EXPECT_GE(seen.getMinY(), 0.f);
+        EXPECT_LE(seen.getMaxY(), c.box.height);
     }
     AutoreleasePool::instance().drain();
 }

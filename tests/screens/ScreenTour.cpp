@@ -10,14 +10,12 @@
 #include "dialogs/TutorialDialog.h"
 #include "dialogs/consinoDialog.h"
 #include "engine/Sprite.h"
+#include "engine/WebView.h"
 #include "floors/JobFloor.h"
 #include "support/NoRoomOnDisk.h"
 #include "support/SceneQuery.h"
 
-namespace {
-
-// The picture a button shows when idle ("" for a button without one).
-std::string pictureOf(const engine::Node* n) {
+std::string ScreenTour::pictureOf(const engine::Node* n) {
     if (auto* item = dynamic_cast<const engine::MenuItemSprite*>(n)) {
         auto* normal = dynamic_cast<engine::Sprite*>(item->getNormalImage());
         return normal && normal->getTexture() ? normal->getTexture()->getName() : std::string();
@@ -29,13 +27,15 @@ std::string pictureOf(const engine::Node* n) {
     return std::string();
 }
 
+namespace {
+
 bool isButton(const engine::Node* n) {
     return dynamic_cast<const engine::MenuItem*>(n) || dynamic_cast<const engine::Button*>(n);
 }
 
 engine::Node* findButton(engine::Node* root, const std::string& picture) {
     if (!root || !root->isVisible()) return nullptr;
-    if (isButton(root) && pictureOf(root).find(picture) != std::string::npos) return root;
+    if (isButton(root) && ScreenTour::pictureOf(root).find(picture) != std::string::npos) return root;
     for (engine::Node* child : root->getChildren())
         if (engine::Node* found = findButton(child, picture)) return found;
     return nullptr;
@@ -59,6 +59,16 @@ void ScreenTour::stop(const std::string& name, engine::Node* root) {
     if (drawn && onStop) onStop(shot);
     d.setRenderer(nullptr);
     ASSERT_TRUE(drawn) << name;
+}
+
+bool ScreenTour::redraw(int& w, int& h, std::vector<uint32_t>& pixels) {
+    engine::Director& d = engine::Director::instance();
+    engine::Renderer& r = d.getRenderer();
+    r.beginFrame(engine::Color4B::BLACK);
+    if (engine::Scene* s = d.getRunningScene()) s->visit(r, engine::Affine::IDENTITY, 255, engine::Color3B::WHITE);
+    engine::WebView::drawOverlays(r);
+    r.endFrame();
+    return r.readPixels(w, h, pixels);
 }
 
 void ScreenTour::waitFor(const std::function<bool()>& done, double seconds, const std::string& what) {
@@ -158,7 +168,7 @@ void ScreenTour::tutorial() {
     ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_add.png", floor1->introPanel));
     waitFor([&] { return popup->isShown(); }, 2.0, "the hire popup");
     stepSeconds(0.6);
-    stop("tutorial-09-hire");
+    stop("tutorial-09-hire", popup->rootNode);
     tapNode(popup->purchaseButton);
     ASSERT_NO_FATAL_FAILURE(pageOpen(10));
     ASSERT_NO_FATAL_FAILURE(readTo(12));
@@ -174,7 +184,7 @@ void ScreenTour::tutorial() {
     tapNode(floor1->damagedBanner);
     waitFor([&] { return popup->isShown(); }, 2.0, "the cure popup");
     stepSeconds(0.6);
-    stop("tutorial-14-cure");
+    stop("tutorial-14-cure", popup->rootNode);
     tapNode(popup->purchaseButton);
     ASSERT_NO_FATAL_FAILURE(pageOpen(15));
     ASSERT_NO_FATAL_FAILURE(readTo(16));
@@ -213,9 +223,18 @@ void ScreenTour::mainScreen() {
     stop("main-top");
 }
 
-// The book's three tabs, from its button on the battle screen.
+// The book's three tabs, from its button on the battle screen, for a player who has met
+// three bosses and unlocked three achievements (the first reward taken).
 void ScreenTour::recordBook() {
-    start(SavedGame::pastTutorial());
+    SavedGame s = SavedGame::pastTutorial();
+    s.bossLevel = 4;
+    s.enabledLayers = 4;
+    save(s);
+    DataManager* store = DataManager::getInstance();
+    store->saveData("KEY_BATTLE_REC", std::string("1:95:1,2:120:1,3:300:1"), true);
+    store->saveData("KEY_ACH_MANAGER", std::string("1,1,1,0,0,0,0,0,0,0,0,0"), true);
+    store->saveData("KEY_ACH_MANAGER_REWARD", std::string("1,0,0,0,0,0,0,0,0,0,0,0"), true);
+    start();
     skipLoading();
     tapNode(screen()->recordButton);
     stepSeconds(0.6);
@@ -224,6 +243,9 @@ void ScreenTour::recordBook() {
     tapNode(book->monsterTabButton);
     stepSeconds(0.3);
     stop("record-monsters", book->rootNode);
+    ASSERT_NO_FATAL_FAILURE(tapButton("UI/slide_left.png", book->monsterPage));
+    stepSeconds(0.3);
+    stop("record-monsters-next", book->rootNode);
     tapNode(book->achTabButton);
     stepSeconds(0.3);
     stop("record-achievements", book->rootNode);
@@ -283,7 +305,7 @@ void ScreenTour::popups() {
     SavedGame s = SavedGame::pastTutorial();
     s.gold = 100000000000LL;
     s.enabledLayers = 2;
-    s.heroes = {{1, 10}};
+    s.heroes = {{1, 25}};  // the first weapon unlocked, the other two not
     start(s);
     skipLoading();
     PopUpDialogForLayer* popup = field()->popupDialog;
@@ -306,6 +328,8 @@ void ScreenTour::popups() {
     stepSeconds(0.6);
     stop("popup-knight", popup->rootNode);
     ASSERT_NO_FATAL_FAILURE(closePopup());
+    tapNode(base->openButton);
+    stepSeconds(0.8);
     // Up to the first floor, by the drag a player makes.
     JobFloor* floor1 = field()->level1;
     for (int drags = 0; drags < 10 && centreOf(floor1->openButton).y < 300; ++drags) {

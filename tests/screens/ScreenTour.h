@@ -29,8 +29,13 @@ public:
     };
     static const std::vector<RouteCase>& routes();
 
-    // Called at each screen with the frame drawn by the offscreen SDL renderer.
+    // Called at each screen with the frame drawn by the offscreen SDL renderer, which is
+    // still installed (see redraw).
     std::function<void(const ScreenShot&)> onStop;
+    // The picture a button shows when idle ("" for a button without one).
+    static std::string pictureOf(const engine::Node* n);
+    // Draws the screen again as it stands, without stepping the game (inside onStop).
+    static bool redraw(int& w, int& h, std::vector<uint32_t>& pixels);
 
     // The routes.
     void tutorial();

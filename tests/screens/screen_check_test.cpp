@@ -1,11 +1,18 @@
-// Every screen a player reaches by taps, drawn offscreen with the game's pictures and font.
+// Every screen a player reaches by taps, drawn offscreen with the game's pictures and font,
+// and looked at as the player does: each visible button lies on the screen, shows at its
+// centre and takes a tap there, and no text's ink is cut by its box.
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <string>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "engine/Application.h"
+#include "engine/Label.h"
+#include "engine/ScrollView.h"
 #include "render/Png.h"
 #include "screens/ScreenTour.h"
 
@@ -15,6 +22,8 @@ struct TourParam {
     ScreenTour::RouteCase route;
     const char* lang;
 };
+
+void PrintTo(const TourParam& p, std::ostream* os) { *os << p.route.name << " in " << p.lang; }
 
 std::vector<TourParam> allCases() {
     std::vector<TourParam> out;
@@ -29,7 +38,244 @@ std::string galleryDir() {
     return d && *d ? std::string(d) : std::string();
 }
 
-class ScreenCheck : public ScreenTour, public ::testing::WithParamInterface<TourParam> {};
+enum class Check { OnScreen, Shows, TakesTaps, InkInBox, InkOnScreen };
+
+const char* nameOf(Check c) {
+    switch (c) {
+        case Check::OnScreen: return "lie on the screen";
+        case Check::Shows: return "show";
+        case Check::TakesTaps: return "take a tap at its centre";
+        case Check::InkInBox: return "keep its ink inside its box";
+        case Check::InkOnScreen: return "keep its ink on the screen";
+    }
+    return "";
+}
+
+// What the screens themselves place so: a stop (name prefix), the picture of the button or
+// the text of the label (substring), the check it is let off, and why.
+struct Allowed {
+    const char* stop;
+    const char* what;
+    Check check;
+    const char* why;
+};
+const Allowed kAllowed[] = {
+    {"", "", Check::OnScreen, ""},  // placeholder row, matches nothing (empty stop and what are skipped)
+};
+
+bool allowed(const std::string& stop, const std::string& what, Check check) {
+    for (const Allowed& a : kAllowed) {
+        if (!*a.stop && !*a.what) continue;
+        if (a.check == check && stop.rfind(a.stop, 0) == 0 && what.find(a.what) != std::string::npos) return true;
+    }
+    return false;
+}
+
+const engine::Rect kScreen(0, 0, 640, 960);
+
+// The box a node's content covers on the screen.
+engine::Rect worldBox(const engine::Node* n, const engine::Size& size) {
+    const engine::Affine t = n->getNodeToWorldTransform();
+    const engine::Vec2 c[4] = {t.apply({0, 0}), t.apply({size.width, 0}), t.apply({size.width, size.height}),
+                               t.apply({0, size.height})};
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (const auto& p : c) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    return engine::Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+engine::Rect intersection(const engine::Rect& a, const engine::Rect& b) {
+    const float x0 = std::max(a.getMinX(), b.getMinX()), x1 = std::min(a.getMaxX(), b.getMaxX());
+    const float y0 = std::max(a.getMinY(), b.getMinY()), y1 = std::min(a.getMaxY(), b.getMaxY());
+    return x1 > x0 && y1 > y0 ? engine::Rect(x0, y0, x1 - x0, y1 - y0) : engine::Rect();
+}
+
+bool contains(const engine::Rect& outer, const engine::Rect& inner, float slack) {
+    return inner.getMinX() >= outer.getMinX() - slack && inner.getMaxX() <= outer.getMaxX() + slack &&
+           inner.getMinY() >= outer.getMinY() - slack && inner.getMaxY() <= outer.getMaxY() + slack;
+}
+
+// What of a node's box its scroll views let show (the whole box outside any).
+engine::Rect shownPart(const engine::Node* n, engine::Rect box) {
+    for (const engine::Node* p = n->getParent(); p; p = p->getParent())
+        if (auto* view = dynamic_cast<const engine::ScrollView*>(p); view && view->isClippingToBounds())
+            box = intersection(box, worldBox(view, view->getViewSize()));
+    return box;
+}
+
+bool insideClippingView(const engine::Node* n) {
+    for (const engine::Node* p = n->getParent(); p; p = p->getParent())
+        if (auto* view = dynamic_cast<const engine::ScrollView*>(p); view && view->isClippingToBounds()) return true;
+    return false;
+}
+
+std::string describe(const engine::Rect& r) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%.0f, %.0f)-(%.0f, %.0f)", r.getMinX(), r.getMinY(), r.getMaxX(), r.getMaxY());
+    return buf;
+}
+
+// A text on one line of a report.
+std::string oneLine(std::string text) {
+    for (size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, " / ");
+    return text;
+}
+
+bool shown(const engine::Node* n) { return n->isVisibleInTree() && n->getDisplayedOpacity() > 0; }
+
+template <class Fn>
+void forEachNode(engine::Node* n, const Fn& fn) {
+    if (!n || !n->isVisible()) return;
+    fn(n);
+    for (engine::Node* child : n->getChildren()) forEachNode(child, fn);
+}
+
+// A button a player can press now: shown, enabled, in an enabled menu.
+struct Target {
+    engine::Node* node = nullptr;
+    std::string picture;
+    engine::Rect box;  // on the screen, as far as it shows
+};
+
+std::vector<Target> targetsUnder(engine::Node* root) {
+    std::vector<Target> out;
+    forEachNode(root, [&](engine::Node* n) {
+        bool live = false;
+        if (auto* item = dynamic_cast<engine::MenuItem*>(n)) {
+            auto* menu = dynamic_cast<engine::Menu*>(item->getParent());
+            live = item->isEnabled() && (!menu || menu->isEnabled());
+        } else if (auto* b = dynamic_cast<engine::Button*>(n)) {
+            live = b->isEnabled();
+        }
+        if (!live || !shown(n)) return;
+        const engine::Rect box = worldBox(n, n->getContentSize());
+        // A backdrop that takes every tap around a dialog is no button.
+        if (contains(box, kScreen, 0.f)) return;
+        const engine::Rect part = shownPart(n, box);
+        if (part.size.width <= 0 || part.size.height <= 0) return;
+        out.push_back({n, ScreenTour::pictureOf(n), part});
+    });
+    return out;
+}
+
+bool pressedNow(const engine::Node* n) {
+    if (auto* item = dynamic_cast<const engine::MenuItem*>(n)) return item->isSelected();
+    if (auto* b = dynamic_cast<const engine::Button*>(n)) return b->isPressed();
+    return false;
+}
+
+class ScreenCheck : public ScreenTour, public ::testing::WithParamInterface<TourParam> {
+protected:
+    void fault(const ScreenShot& s, Check check, const std::string& what, const std::string& detail) {
+        if (allowed(s.name, what, check)) return;
+        ADD_FAILURE() << s.name << " (" << GetParam().lang << "): " << what << " does not " << nameOf(check)
+                      << ": " << detail;
+    }
+
+    void checkTexts(const ScreenShot& s) {
+        forEachNode(engine::Director::instance().getRunningScene(), [&](engine::Node* n) {
+            auto* label = dynamic_cast<engine::Label*>(n);
+            if (!label || label->isCharMap() || label->getString().empty() || !shown(label)) return;
+            const engine::Rect ink = label->measureInk();
+            if (ink.size.width <= 0) return;
+            const engine::Size box = label->getContentSize();
+            const std::string what = "the text \"" + oneLine(label->getString()) + "\"";
+            if (!contains(engine::Rect(0, 0, box.width, box.height), ink, 0.f))
+                fault(s, Check::InkInBox, what,
+                      "ink " + describe(ink) + " in a box of " + std::to_string(static_cast<int>(box.width)) + " x " +
+                          std::to_string(static_cast<int>(box.height)));
+            // What the box lets show; where a scroll view clips the text, what lies outside it
+            // is meant to be hidden.
+            const engine::Rect drawn = intersection(ink, engine::Rect(0, 0, box.width, box.height));
+            const engine::Rect onScreen = inkOnScreen(label, drawn);
+            if (drawn.size.width > 0 && !insideClippingView(label) && !contains(kScreen, onScreen, 1.f))
+                fault(s, Check::InkOnScreen, what, "ink at " + describe(onScreen));
+        });
+    }
+
+    // A label's ink in screen points.
+    static engine::Rect inkOnScreen(const engine::Label* label, const engine::Rect& ink) {
+        const engine::Affine t = label->getNodeToWorldTransform();
+        const engine::Vec2 a = t.apply({ink.getMinX(), ink.getMinY()}), b = t.apply({ink.getMaxX(), ink.getMaxY()});
+        return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+    }
+
+    struct Cover {
+        long seen = 0, hidden = 0;
+    };
+
+    // How much of a button the frame shows: its solid pixels drawn alone, laid over the frame
+    // drawn without it, against the frame itself. Pixels where the button looks like what lies
+    // under it tell nothing and are left out.
+    Cover coverOf(const ScreenShot& s, const std::vector<uint32_t>& without, const Target& t) {
+        Cover cover;
+        engine::Renderer& r = engine::Director::instance().getRenderer();
+        const engine::Node* parent = t.node->getParent();
+        r.beginFrame(engine::Color4B(0, 0, 0, 0));
+        t.node->visit(r, parent ? parent->getNodeToWorldTransform() : engine::Affine::IDENTITY,
+                      parent ? parent->getDisplayedOpacity() : 255, engine::Color3B::WHITE);
+        r.endFrame();
+        int w = 0, h = 0;
+        std::vector<uint32_t> alone;
+        if (!r.readPixels(w, h, alone) || w != s.w || h != s.h) return cover;
+        const engine::Rect box = intersection(t.box, kScreen);
+        auto channelGap = [](int a, int b) { return a > b ? a - b : b - a; };
+        for (int y = static_cast<int>(box.getMinY()); y < static_cast<int>(box.getMaxY()); ++y) {
+            const size_t row = static_cast<size_t>(s.h - 1 - y) * s.w;
+            for (int x = static_cast<int>(box.getMinX()); x < static_cast<int>(box.getMaxX()); ++x) {
+                const engine::Color4B f = engine::unpackRGBA(alone[row + x]);
+                if (f.a < 128) continue;
+                const engine::Color4B b = engine::unpackRGBA(without[row + x]);
+                const engine::Color4B a = engine::unpackRGBA(s.pixels[row + x]);
+                // The alone frame holds colours already weighted by their coverage.
+                const int k = 255 - f.a;
+                const int e[3] = {f.r + b.r * k / 255, f.g + b.g * k / 255, f.b + b.b * k / 255};
+                const int gapToUnder = channelGap(e[0], b.r) + channelGap(e[1], b.g) + channelGap(e[2], b.b);
+                if (gapToUnder < 48) continue;
+                const int gapToButton = channelGap(e[0], a.r) + channelGap(e[1], a.g) + channelGap(e[2], a.b);
+                const int gapToFrame = channelGap(a.r, b.r) + channelGap(a.g, b.g) + channelGap(a.b, b.b);
+                if (gapToButton <= 12)
+                    ++cover.seen;
+                else if (gapToFrame <= 12)
+                    ++cover.hidden;
+            }
+        }
+        return cover;
+    }
+
+    void checkButtons(const ScreenShot& s) {
+        const std::vector<Target> targets = targetsUnder(s.root);
+        // The frame again without the buttons: where nothing changes, something covers them.
+        for (const Target& t : targets) t.node->setVisible(false);
+        int w = 0, h = 0;
+        std::vector<uint32_t> without;
+        const bool redrawn = redraw(w, h, without);
+        for (const Target& t : targets) t.node->setVisible(true);
+        ASSERT_TRUE(redrawn && w == s.w && h == s.h);
+        engine::Director& d = engine::Director::instance();
+        for (const Target& t : targets) {
+            const std::string what = "the button " + t.picture;
+            const engine::Rect full = worldBox(t.node, t.node->getContentSize());
+            if (!contains(kScreen, full, 1.f)) fault(s, Check::OnScreen, what, "at " + describe(full));
+            const engine::Vec2 c(t.box.getMidX(), t.box.getMidY());
+            if (!kScreen.containsPoint(c)) continue;
+            const Cover cover = coverOf(s, without, t);
+            if (cover.hidden * 4 > cover.hidden + cover.seen)
+                fault(s, Check::Shows, what,
+                      std::to_string(100 * cover.hidden / (cover.hidden + cover.seen)) + "% of it covered at " +
+                          describe(t.box));
+            // A press that is taken back: the button shows it is held, nothing fires.
+            d.touchBegan(7, c);
+            const bool reached = pressedNow(t.node);
+            d.touchCancelled(7, c);
+            if (!reached) fault(s, Check::TakesTaps, what, "something else takes the tap at its centre");
+        }
+    }
+};
 
 }  // namespace
 
@@ -48,6 +294,8 @@ TEST_P(ScreenCheck, EveryScreenOnTheRoad) {
             std::snprintf(prefix, sizeof prefix, "%02d-", shots);
             EXPECT_TRUE(engine::writePng(dir + "/" + p.route.name + "-" + prefix + s.name + ".png", s.w, s.h, s.pixels));
         }
+        checkTexts(s);
+        checkButtons(s);
     };
     (this->*p.route.walk)();
 }
