@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -439,4 +440,23 @@ TEST_F(ScreenFit, ThePurchasePicturesStandInsideTheFrameBesideTheirTexts) {
         stepSeconds(1.0);
         ASSERT_FALSE(popup->isShown());
     }
+}
+
+// The review and video dialogs hang their picture from 20 below the panel's top, where a
+// panel's own title would be: the panel draws nothing there that the picture hides or that
+// peeks out around it.
+TEST_F(ScreenFit, TheReviewPanelLeavesItsTopToThePicture) {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(engine::readPng(engine::FileUtils::instance().fullPathForFilename("UI/Review/dialog.png"), w, h, px));
+    ASSERT_GT(h, 60);
+    // Below the border and its highlight, across the middle where a centred title would stand.
+    const engine::Color4B fill = engine::unpackRGBA(px[static_cast<size_t>(30) * w + w / 2]);
+    int marked = 0;
+    for (int y = 16; y < 44; ++y)
+        for (int x = w / 2 - 80; x < w / 2 + 80; ++x) {
+            const engine::Color4B c = engine::unpackRGBA(px[static_cast<size_t>(y) * w + x]);
+            if (std::abs(c.r - fill.r) + std::abs(c.g - fill.g) + std::abs(c.b - fill.b) > 24) ++marked;
+        }
+    EXPECT_EQ(marked, 0) << "pixels drawn over the panel's fill under its picture";
 }
