@@ -549,7 +549,15 @@ void drawPicture(Canvas& c, Fonts& fonts, const Picture& p) {
     } else if (s == "hero") {
         drawHero(c, p);
     } else if (s == "boss") {
-        drawBoss(c, p);
+        // The box, when given, is where the body goes: the layout puts the boss's HP frame or
+        // the casino button over the rest.
+        if (p.boxW > 0 && p.boxH > 0) {
+            Canvas body(static_cast<int>(p.boxW), static_cast<int>(p.boxH));
+            drawBoss(body, p);
+            c.paintCanvas(body, static_cast<int>(p.boxX), static_cast<int>(p.boxY));
+        } else {
+            drawBoss(c, p);
+        }
     } else if (s == "shadow") {
         c.ellipse(w / 2, h / 2, w / 2 * (1.f - 0.08f * (p.frame - 1)), h / 2, withAlpha(Rgba{0, 0, 0, 255}, col.a));
     } else if (s == "disc") {

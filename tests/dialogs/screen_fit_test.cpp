@@ -460,3 +460,30 @@ TEST_F(ScreenFit, TheReviewPanelLeavesItsTopToThePicture) {
         }
     EXPECT_EQ(marked, 0) << "pixels drawn over the panel's fill under its picture";
 }
+
+// Every boss, seen at its end of the tower, shows its HP frame inside the battlefield view,
+// clear of the casino button, and the boss itself in view.
+class BossInView : public ScreenFit, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BossInView, ItsHpFrameShowsInsideTheViewClearOfTheCasinoButton) {
+    const int type = GetParam();
+    SavedGame s = SavedGame::pastTutorial();
+    s.bossLevel = type;
+    s.enabledLayers = std::min(type, 10);
+    save(s);
+    DataManager::getInstance()->saveData(("MY_BOSS_TYPE_[" + std::to_string(type) + "]").c_str(), type, true);
+    DataManager::getInstance()->saveData(("MY_BOSS_Created_BY_LEVEL_[" + std::to_string(type) + "]").c_str(), false, true);
+    start();
+    skipLoading();
+    ASSERT_EQ(game()->bossType, type);
+    view()->moveToTop();
+    stepSeconds(1.0);
+    const engine::Rect viewBox = screenRect(view()->scrollView);
+    const engine::Rect frame = screenRect(boss()->hpFrame);
+    EXPECT_TRUE(inside(frame, viewBox)) << "HP frame " << str(frame) << " in the view " << str(viewBox);
+    EXPECT_TRUE(apart(frame, screenRect(view()->casinoButton))) << str(frame);
+    const engine::Rect body = screenRect(boss()->bossSprite);
+    EXPECT_TRUE(body.intersectsRect(viewBox)) << str(body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, BossInView, ::testing::Range(1, 16));
