@@ -352,6 +352,7 @@ void Label::layoutText() {
     const fonts::Reach reach = inkReach(font, px, text_);
     linePitch_ = static_cast<float>(px);
     inkAbove_ = static_cast<float>(reach.above);
+    inkBelow_ = static_cast<float>(reach.below);
     textHeight_ = lines_.empty() ? 0.f
                                  : static_cast<float>(reach.above + reach.below) +
                                        linePitch_ * static_cast<float>(lines_.size() - 1);
@@ -408,9 +409,14 @@ void Label::rasterize() {
         if (!font) return;
         // Only what the raster can show is drawn: lines above or below it are skipped and a
         // line running past its right edge is cut a little beyond it (glyphs may overhang).
+        // A text longer than its box is cut between lines: after the first, a line the box
+        // cannot show whole is left out rather than shown in part.
         const float shownWidth = static_cast<float>(w);
+        const int baseline = fonts::baselineRow(face, pixelSize(fontSize_));
         forEachLine(TTF_FontHeight(font), [&](size_t i, int ox, int oy) {
             if (oy >= h || ox >= w) return;
+            const float inkTop = static_cast<float>(oy + baseline) - inkAbove_;
+            if (i > 0 && (inkTop < 0.f || inkTop + inkAbove_ + inkBelow_ > static_cast<float>(h))) return;
             const std::string* text = &lines_[i];
             std::string cropped;
             const float shown = shownWidth - static_cast<float>(ox) + 2.f * fontSize_ + 8.f;

@@ -46,19 +46,47 @@ engine::Node* sceneRoot() { return engine::Director::instance().getRunningScene(
 }  // namespace
 
 void ScreenTour::stop(const std::string& name, engine::Node* root) {
-    engine::Director& d = engine::Director::instance();
-    auto sdl = engine::createSdlRenderer(640, 960, false, "screens");
-    ASSERT_NE(sdl, nullptr) << "SDL cannot draw offscreen here";
-    engine::Renderer* r = sdl.get();
-    d.setRenderer(std::move(sdl));
-    step(1);
     ScreenShot shot;
     shot.name = name;
-    shot.root = root ? root : sceneRoot();
+    shot.root = root;
+    stopWith(std::move(shot));
+}
+
+void ScreenTour::fingerStop(const std::string& name, const engine::Node* target, engine::Node* root) {
+    engine::Sprite* finger = screen()->tapFinger;
+    ASSERT_NE(finger, nullptr);
+    waitFor([&] { return finger->isVisibleInTree() && finger->getOpacity() > 0 && finger->getNumberOfRunningActions() == 0; },
+            6.0, "the finger coming to rest for " + name);
+    ScreenShot shot;
+    shot.name = name;
+    shot.root = root;
+    shot.fingerTarget = target;
+    // The fingertip: the picture's top middle, a tenth of its height in.
+    const engine::Rect box = finger->getBoundingBox();
+    shot.finger = finger->getParent()->convertToWorldSpace(
+        engine::Vec2(box.getMidX(), box.getMaxY() - box.size.height / 10.f));
+    stopWith(std::move(shot));
+}
+
+void ScreenTour::stopWith(ScreenShot shot) {
+    engine::Director& d = engine::Director::instance();
+    if (!offscreen_) offscreen_ = engine::createSdlRenderer(640, 960, false, "screens");
+    ASSERT_NE(offscreen_, nullptr) << "SDL cannot draw offscreen here";
+    engine::Renderer* r = offscreen_.get();
+    d.swapRenderer(std::move(offscreen_));
+    step(1);
+    if (!shot.root) shot.root = sceneRoot();
     const bool drawn = r->readPixels(shot.w, shot.h, shot.pixels);
     if (drawn && onStop) onStop(shot);
-    d.setRenderer(nullptr);
-    ASSERT_TRUE(drawn) << name;
+    offscreen_ = d.swapRenderer(nullptr);
+    ASSERT_TRUE(drawn) << shot.name;
+}
+
+void ScreenTour::TearDown() {
+    GameFixture::TearDown();
+    // Whatever it still holds goes before the textures do.
+    engine::TextureCache::instance().removeAll();
+    offscreen_.reset();
 }
 
 bool ScreenTour::redraw(int& w, int& h, std::vector<uint32_t>& pixels) {
@@ -69,6 +97,12 @@ bool ScreenTour::redraw(int& w, int& h, std::vector<uint32_t>& pixels) {
     engine::WebView::drawOverlays(r);
     r.endFrame();
     return r.readPixels(w, h, pixels);
+}
+
+void ScreenTour::tapThenStop(const engine::Node* tapped, double settle, const std::string& name, engine::Node* root) {
+    tapNode(tapped);
+    stepSeconds(settle);
+    stop(name, root);
 }
 
 void ScreenTour::waitFor(const std::function<bool()>& done, double seconds, const std::string& what) {
@@ -121,12 +155,15 @@ void ScreenTour::tutorial() {
     auto pageOpen = [&](int page) {
         waitFor([&] { return t->isShown && t->step == page; }, 120.0, "tutorial page " + std::to_string(page));
     };
-    // Reads each page (a tap finishes the text, the next moves on) until `last` stands.
-    auto readTo = [&](int last) {
-        while (!HasFatalFailure() && t->step < last) {
+    // From the opening of page `first`, reads each page (a tap finishes the text, the next
+    // moves on) and stops on it, up to page `last`, which is left open.
+    auto readPages = [&](int first, int last) {
+        pageOpen(first);
+        while (!HasFatalFailure()) {
             const int at = t->step;
             stepSeconds(1.5);  // the text has run out
             stop(stepName(at), t->rootNode);
+            if (at >= last) return;
             for (int taps = 0; taps < 4 && t->step == at; ++taps) {
                 tap(Game::SCREEN_CENTER);
                 stepSeconds(0.5);
@@ -137,59 +174,43 @@ void ScreenTour::tutorial() {
     auto fingerShown = [&] {
         waitFor([&] { return game()->tutorialFingerShown && !t->isShown; }, 5.0, "the finger");
     };
-    ASSERT_NO_FATAL_FAILURE(pageOpen(0));
-    ASSERT_NO_FATAL_FAILURE(readTo(3));
-    stepSeconds(1.5);
-    stop(stepName(3), t->rootNode);
-    ASSERT_NO_FATAL_FAILURE(pageOpen(4));
-    ASSERT_NO_FATAL_FAILURE(readTo(7));
-    stepSeconds(1.5);
-    stop(stepName(7), t->rootNode);
+    ASSERT_NO_FATAL_FAILURE(readPages(0, 3));
+    ASSERT_NO_FATAL_FAILURE(readPages(4, 7));
     waitFor([&] { return !t->isShown && !game()->isTouchLocked; }, 3.0, "the summon page closing");
     MainLayer* base = field()->mainLayer;
+    fingerStop("tutorial-07-finger", base->detectItem);
     for (int taps = 0; taps < 40 && base->getStatus() != MainLayer::kSummoning; ++taps) tapNode(base->detectItem);
     ASSERT_TRUE(stepToPushedScene(10.0)) << "the summon does not kill the boss";
     stepSeconds(1.5);
     stop("victory-tutorial");
     ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_close.png"));
     step(2);
-    ASSERT_NO_FATAL_FAILURE(pageOpen(8));
-    stepSeconds(1.5);
-    stop(stepName(8), t->rootNode);
+    ASSERT_NO_FATAL_FAILURE(readPages(8, 8));
     stepSeconds(10);
     tap(Game::SCREEN_CENTER);
     ASSERT_NO_FATAL_FAILURE(fingerShown());
-    stop("tutorial-09-finger");
     JobFloor* floor1 = field()->level1;
+    fingerStop("tutorial-09-finger", floor1->openButton);
     tapNode(floor1->openButton);
     waitFor([&] { return game()->tutorialSubStep == 4; }, 3.0, "the floor's panel");
     stepSeconds(0.6);
-    stop("tutorial-09-panel");
+    fingerStop("tutorial-09-panel", button("UI/btn_add.png", floor1->introPanel));
     ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_add.png", floor1->introPanel));
     waitFor([&] { return popup->isShown(); }, 2.0, "the hire popup");
     stepSeconds(0.6);
-    stop("tutorial-09-hire", popup->rootNode);
+    fingerStop("tutorial-09-hire", popup->purchaseButton, popup->rootNode);
     tapNode(popup->purchaseButton);
-    ASSERT_NO_FATAL_FAILURE(pageOpen(10));
-    ASSERT_NO_FATAL_FAILURE(readTo(12));
-    stepSeconds(1.5);
-    stop(stepName(12), t->rootNode);
-    ASSERT_NO_FATAL_FAILURE(pageOpen(13));
-    ASSERT_NO_FATAL_FAILURE(readTo(14));
-    stepSeconds(1.5);
-    stop(stepName(14), t->rootNode);
+    ASSERT_NO_FATAL_FAILURE(readPages(10, 12));
+    ASSERT_NO_FATAL_FAILURE(readPages(13, 14));
     ASSERT_NO_FATAL_FAILURE(fingerShown());
-    stop("tutorial-14-finger");
     ASSERT_TRUE(floor1->damagedBanner && floor1->damagedBanner->isVisibleInTree());
+    fingerStop("tutorial-14-finger", floor1->damagedBanner);
     tapNode(floor1->damagedBanner);
     waitFor([&] { return popup->isShown(); }, 2.0, "the cure popup");
     stepSeconds(0.6);
-    stop("tutorial-14-cure", popup->rootNode);
+    fingerStop("tutorial-14-cure", popup->purchaseButton, popup->rootNode);
     tapNode(popup->purchaseButton);
-    ASSERT_NO_FATAL_FAILURE(pageOpen(15));
-    ASSERT_NO_FATAL_FAILURE(readTo(16));
-    stepSeconds(1.5);
-    stop(stepName(16), t->rootNode);
+    ASSERT_NO_FATAL_FAILURE(readPages(15, 16));
     BossAI* b = boss();
     int slot = -1;
     waitFor(
@@ -199,13 +220,10 @@ void ScreenTour::tutorial() {
             return slot >= 0 && game()->tutorialFingerShown;
         },
         8.0, "the second fireball");
-    stop("tutorial-16-fireball");
+    fingerStop("tutorial-16-fireball", b->fireballSprites[slot]);
     tapNode(b->fireballSprites[slot]);
     waitFor([&] { return game()->tutorialStatus == 17; }, 8.0, "the tapped fireball stopping");
-    ASSERT_NO_FATAL_FAILURE(pageOpen(17));
-    ASSERT_NO_FATAL_FAILURE(readTo(24));
-    stepSeconds(1.5);
-    stop(stepName(24), t->rootNode);
+    ASSERT_NO_FATAL_FAILURE(readPages(17, 24));
 }
 
 // The battle at the base (where a game resumes) and at the top, and the base's crystal dialog.
@@ -218,9 +236,7 @@ void ScreenTour::mainScreen() {
     stop("crystal", screen()->crystalDialog->rootNode);
     ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_close.png", screen()->crystalDialog->rootNode));
     stepSeconds(0.6);
-    tapNode(screen()->moveToTopButton);
-    stepSeconds(2.0);
-    stop("main-top");
+    tapThenStop(screen()->moveToTopButton, 2.0, "main-top");
 }
 
 // The book's three tabs, from its button on the battle screen, for a player who has met
@@ -240,16 +256,21 @@ void ScreenTour::recordBook() {
     stepSeconds(0.6);
     RecordDialog* book = screen()->recordDialog;
     stop("record-battles", book->rootNode);
-    tapNode(book->monsterTabButton);
-    stepSeconds(0.3);
-    stop("record-monsters", book->rootNode);
+    tapThenStop(book->monsterTabButton, 0.3, "record-monsters", book->rootNode);
     ASSERT_NO_FATAL_FAILURE(tapButton("UI/slide_left.png", book->monsterPage));
     stepSeconds(0.3);
     stop("record-monsters-next", book->rootNode);
-    tapNode(book->achTabButton);
-    stepSeconds(0.3);
-    stop("record-achievements", book->rootNode);
+    tapThenStop(book->achTabButton, 0.3, "record-achievements", book->rootNode);
 }
+
+namespace {
+// The bet popup's red button: the second item of its menu.
+engine::Node* redOf(engine::Node* betPopup) {
+    for (engine::Node* n : betPopup->getChildren())
+        if (auto* menu = dynamic_cast<engine::Menu*>(n); menu && menu->getChildren().size() > 1) return menu->getChildren().at(1);
+    return nullptr;
+}
+}  // namespace
 
 // The casino from its button, its bet popup and a result.
 void ScreenTour::casino() {
@@ -259,9 +280,13 @@ void ScreenTour::casino() {
     stepSeconds(2.7);
     consinoDialog* c = screen()->casinoDialog;
     stop("casino", c->rootNode);
-    tapNode(c->playButton);
-    stepSeconds(0.55);
-    stop("casino-bet", c->betPopup);
+    tapThenStop(c->playButton, 0.55, "casino-bet", c->betPopup);
+    engine::Node* red = redOf(c->betPopup);
+    ASSERT_NE(red, nullptr);
+    tapNode(red);
+    waitFor([&] { return c->resultDialog->isVisibleInTree(); }, 20.0, "the casino's result");
+    stepSeconds(1.0);
+    stop("casino-result", c->resultDialog);
 }
 
 void ScreenTour::loginBonus() {
@@ -271,6 +296,9 @@ void ScreenTour::loginBonus() {
     skipLoading();
     stepSeconds(1.0);
     stop("login-bonus", screen()->dailyRewardNode);
+    ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_loginbonus.png", screen()->dailyRewardNode));
+    stepSeconds(1.0);
+    stop("login-bonus-taken", screen()->dailyRewardNode);
 }
 
 SavedGame ScreenTour::bossAlmostDown(int level) {
@@ -315,9 +343,7 @@ void ScreenTour::popups() {
         waitFor([&] { return !popup->isShown(); }, 2.0, "the popup closing");
         stepSeconds(0.3);
     };
-    tapNode(base->openButton);
-    stepSeconds(0.8);
-    stop("base-panel");
+    tapThenStop(base->openButton, 0.8, "base-panel");
     tapNode(base->levelUpButton);
     waitFor([&] { return popup->isShown(); }, 2.0, "the summon level popup");
     stepSeconds(0.6);
@@ -342,9 +368,7 @@ void ScreenTour::popups() {
         d.touchEnded(1, engine::Vec2(320, 200));
         stepSeconds(1.0);
     }
-    tapNode(floor1->openButton);
-    stepSeconds(0.8);
-    stop("floor-panel");
+    tapThenStop(floor1->openButton, 0.8, "floor-panel");
     for (size_t w = 0; w < floor1->itemButtons.size(); ++w) {
         tapNode(floor1->itemButtons[w]);
         waitFor([&] { return popup->isShown(); }, 2.0, "the weapon popup");

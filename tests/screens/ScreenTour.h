@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@
 struct ScreenShot {
     std::string name;
     engine::Node* root = nullptr;  // what the player reads and taps on it (a popup, the scene)
+    // On a tutorial step that shows where to tap: what the player must tap, and the point the
+    // finger shows.
+    const engine::Node* fingerTarget = nullptr;
+    engine::Vec2 finger;
     int w = 0, h = 0;
     std::vector<uint32_t> pixels;  // top row first
 };
@@ -51,8 +56,12 @@ public:
     void options();
 
 protected:
+    void TearDown() override;
     // Draws the current frame offscreen (one frame of game time) and hands it to onStop.
+    void stopWith(ScreenShot shot);
     void stop(const std::string& name, engine::Node* root = nullptr);
+    // A stop once the tutorial's finger has come to rest, pointing at `target`.
+    void fingerStop(const std::string& name, const engine::Node* target, engine::Node* root = nullptr);
 
     // Steps frames until `done` holds; a failure names `what`.
     void waitFor(const std::function<bool()>& done, double seconds, const std::string& what);
@@ -62,8 +71,15 @@ protected:
     // Taps the centre of that button as a player does; fails when there is none.
     void tapButton(const std::string& picture, engine::Node* root = nullptr);
     void tapNode(const engine::Node* n) { tap(centreOf(n)); }
+    // Taps a node, lets what it opens settle for `settle` seconds and stops there.
+    void tapThenStop(const engine::Node* tapped, double settle, const std::string& name, engine::Node* root = nullptr);
     // Taps the main base's priest until the summon starts, then waits for the victory screen.
     void summonToVictory();
     // A game at the base with the boss of `level` at its last tenth of HP.
     static SavedGame bossAlmostDown(int level);
+
+private:
+    // The offscreen renderer between stops, with what it has uploaded: the route runs on the
+    // null renderer, and each stop swaps this one in.
+    std::unique_ptr<engine::Renderer> offscreen_;
 };

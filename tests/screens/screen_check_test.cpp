@@ -13,6 +13,7 @@
 #include "engine/Application.h"
 #include "engine/Label.h"
 #include "engine/ScrollView.h"
+#include "render/Draw.h"
 #include "render/Png.h"
 #include "screens/ScreenTour.h"
 
@@ -38,7 +39,7 @@ std::string galleryDir() {
     return d && *d ? std::string(d) : std::string();
 }
 
-enum class Check { OnScreen, Shows, TakesTaps, InkInBox, InkOnScreen };
+enum class Check { OnScreen, Shows, TakesTaps, InkInBox, InkOnScreen, FingerOnTarget };
 
 const char* nameOf(Check c) {
     switch (c) {
@@ -47,6 +48,7 @@ const char* nameOf(Check c) {
         case Check::TakesTaps: return "take a tap at its centre";
         case Check::InkInBox: return "keep its ink inside its box";
         case Check::InkOnScreen: return "keep its ink on the screen";
+        case Check::FingerOnTarget: return "point at what the player must tap";
     }
     return "";
 }
@@ -60,12 +62,16 @@ struct Allowed {
     const char* why;
 };
 const Allowed kAllowed[] = {
-    {"", "", Check::OnScreen, ""},  // placeholder row, matches nothing (empty stop and what are skipped)
+    {"floor-panel", "UI/menu_item/item_", Check::Shows,
+     "a weapon not yet unlocked shows the floor panel's lock mark over its button; the tap still reaches it"},
+    {"crystal", "古の伝説の精霊で", Check::InkInBox,
+     "the description's second line, 22 full-width glyphs of 26 pt, is wider than its 490 box, so the four lines "
+     "wrap to five in a box that holds four: a text longer than its box is cut at the box"},
+    {"tutorial-09-panel", "UI/btn_add.png", Check::Shows, "the tutorial's finger lies over the hire button it points at"},
 };
 
 bool allowed(const std::string& stop, const std::string& what, Check check) {
     for (const Allowed& a : kAllowed) {
-        if (!*a.stop && !*a.what) continue;
         if (a.check == check && stop.rfind(a.stop, 0) == 0 && what.find(a.what) != std::string::npos) return true;
     }
     return false;
@@ -75,17 +81,7 @@ const engine::Rect kScreen(0, 0, 640, 960);
 
 // The box a node's content covers on the screen.
 engine::Rect worldBox(const engine::Node* n, const engine::Size& size) {
-    const engine::Affine t = n->getNodeToWorldTransform();
-    const engine::Vec2 c[4] = {t.apply({0, 0}), t.apply({size.width, 0}), t.apply({size.width, size.height}),
-                               t.apply({0, size.height})};
-    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-    for (const auto& p : c) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    return engine::Rect(x0, y0, x1 - x0, y1 - y0);
+    return engine::boundsOf(n->getNodeToWorldTransform(), size.width, size.height);
 }
 
 engine::Rect intersection(const engine::Rect& a, const engine::Rect& b) {
@@ -204,6 +200,19 @@ protected:
         return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
     }
 
+    void checkFinger(const ScreenShot& s) {
+        if (!s.fingerTarget) return;
+        const engine::Rect target = worldBox(s.fingerTarget, s.fingerTarget->getContentSize());
+        // Within a fingertip's width of the thing: where the picture's tip lies is a guess.
+        const float tip = 10.f;
+        const engine::Rect reach(target.getMinX() - tip, target.getMinY() - tip, target.size.width + 2 * tip,
+                                 target.size.height + 2 * tip);
+        if (!reach.containsPoint(s.finger))
+            fault(s, Check::FingerOnTarget, "the tutorial's finger",
+                  "it points at (" + std::to_string(static_cast<int>(s.finger.x)) + ", " +
+                      std::to_string(static_cast<int>(s.finger.y)) + "), the thing to tap lies at " + describe(target));
+    }
+
     struct Cover {
         long seen = 0, hidden = 0;
     };
@@ -249,6 +258,7 @@ protected:
 
     void checkButtons(const ScreenShot& s) {
         const std::vector<Target> targets = targetsUnder(s.root);
+        if (targets.empty()) return;
         // The frame again without the buttons: where nothing changes, something covers them.
         for (const Target& t : targets) t.node->setVisible(false);
         int w = 0, h = 0;
@@ -296,6 +306,7 @@ TEST_P(ScreenCheck, EveryScreenOnTheRoad) {
         }
         checkTexts(s);
         checkButtons(s);
+        checkFinger(s);
     };
     (this->*p.route.walk)();
 }

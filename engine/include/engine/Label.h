@@ -86,6 +86,7 @@ protected:
     std::vector<float> lineWidths_;
     float linePitch_ = 0.f;  // baseline to baseline
     float inkAbove_ = 0.f;   // top of the block to the first baseline
+    float inkBelow_ = 0.f;   // the last baseline to the bottom of the block
     float textHeight_ = 0.f;
     std::vector<int> cells_;  // sheet cell per shown character (code points for a missing sheet)
 };
