@@ -39,6 +39,15 @@ protected:
 
     void tapNode(const engine::Node* n) { tap(centreOf(n)); }
 
+    // Waits for the finger to come to rest and taps where it points: the top of its picture.
+    void tapWhereTheFingerPoints() {
+        engine::Sprite* finger = screen()->tapFinger;
+        ASSERT_TRUE(waitFor([&] { return finger->isVisible() && finger->getNumberOfRunningActions() == 0; }, 8.0))
+            << "the finger does not come to rest";
+        const engine::Rect r = finger->getBoundingBox();
+        tap(finger->getParent()->convertToWorldSpace(engine::Vec2(r.getMidX(), r.getMaxY() - 5)));
+    }
+
     // The visible button showing `picture` below `root`.
     static engine::MenuItem* findButton(engine::Node* root, const std::string& picture) {
         if (!root) return nullptr;
@@ -175,7 +184,7 @@ TEST_F(TutorialRoad, ANewPlayerWalksThroughTheWholeTutorial) {
         },
         8.0))
         << "no second fireball";
-    tapNode(b->fireballSprites[slot]);
+    ASSERT_NO_FATAL_FAILURE(tapWhereTheFingerPoints());
     ASSERT_TRUE(waitFor([&] { return game()->tutorialStatus == 17; }, 8.0)) << "the tapped fireball is not stopped";
     EXPECT_FALSE(game()->disableCategory[1]);
     EXPECT_EQ(storedInt("DATA_SAVE_TUTORIAL_STATUS"), 16) << "17 is never stored";
@@ -234,6 +243,8 @@ INSTANTIATE_TEST_SUITE_P(Stored, TutorialResume,
 TEST_F(TutorialRoad, AfterTheInterceptionALaunchThrowsTheFireballAgain) {
     SavedGame s;
     s.tutorialStatus = 16;
+    s.bossLevel = 2;  // past the first kill, as every player at this step
+    s.enabledLayers = 2;
     s.heroes = {{1, 1}};
     start(s);
     skipLoading();
@@ -244,7 +255,7 @@ TEST_F(TutorialRoad, AfterTheInterceptionALaunchThrowsTheFireballAgain) {
         if (b->fireballInFlight[i]) slot = i;
     ASSERT_GE(slot, 0);
     ASSERT_TRUE(waitFor([&] { return game()->tutorialFingerShown; }, 5.0));
-    tapNode(b->fireballSprites[slot]);
+    ASSERT_NO_FATAL_FAILURE(tapWhereTheFingerPoints());
     ASSERT_TRUE(waitFor([&] { return game()->tutorialStatus == 17; }, 3.0));
     ASSERT_NO_FATAL_FAILURE(expectPageOpens(17));
 }
