@@ -1,6 +1,8 @@
 // Every screen a player reaches by taps, drawn offscreen with the game's pictures and font,
-// and looked at as the player does: each visible button lies on the screen, shows at its
-// centre and takes a tap there, and no text's ink is cut by its box.
+// and looked at as the player does: each visible button lies on the screen, is not covered and
+// takes a tap at its centre; no text's ink is cut by its box or the screen, nor covered; the
+// tutorial's finger points at what the player must tap. With QV_SCREENS_DIR set (`make
+// screens`) each screen is also written as a PNG.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
