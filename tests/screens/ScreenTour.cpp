@@ -5,8 +5,10 @@
 #include "GameEngine/CommonDialog.h"
 #include "dialogs/CrystalDialog.h"
 #include "dialogs/EndingScene.h"
+#include "dialogs/OpeningScene.h"
 #include "dialogs/OptionDialog.h"
 #include "dialogs/RecordDialog.h"
+#include "dialogs/SplashScene.h"
 #include "dialogs/TutorialDialog.h"
 #include "dialogs/consinoDialog.h"
 #include "engine/Sprite.h"
@@ -123,6 +125,7 @@ void ScreenTour::tapButton(const std::string& picture, engine::Node* root) {
 
 const std::vector<ScreenTour::RouteCase>& ScreenTour::routes() {
     static const std::vector<RouteCase> all = {
+        {"Opening", &ScreenTour::opening},
         {"Tutorial", &ScreenTour::tutorial},
         {"MainScreen", &ScreenTour::mainScreen},
         {"RecordBook", &ScreenTour::recordBook},
@@ -148,6 +151,27 @@ std::string stepName(int step) {
     return buf;
 }
 }  // namespace
+
+// A first launch as the start-up makes it: the splash, the opening story's pages, and its skip
+// button, which leads to the main scene's loading screen.
+void ScreenTour::opening() {
+    Game::getInstance();
+    engine::srand(kSeed);
+    engine::Director::instance().runWithScene(SplashScene::scene());
+    step(1);
+    stop("splash");
+    waitFor([] { return runningLayer<OpeningScene>() != nullptr; }, 5.0, "the opening story");
+    for (int page = 0; page < OpeningScene::kPages; ++page) {
+        stepSeconds(page == 0 ? 12.0 : OpeningScene::kPageSeconds);
+        stop("opening-" + std::to_string(page + 1));
+    }
+    ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_skip.png"));
+    waitFor([] { return runningLayer<TitleScene>() != nullptr; }, 3.0, "the main scene after the skip");
+    stepSeconds(1.0);
+    // The loading screen covers the battle until it has been built.
+    ASSERT_NE(screen()->loadingBackground, nullptr);
+    stop("loading", screen()->loadingBackground);
+}
 
 // A new player's road: every page of the overlay, the fingers that show a tap, the victory.
 void ScreenTour::tutorial() {

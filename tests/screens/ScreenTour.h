@@ -43,6 +43,7 @@ public:
     static bool redraw(int& w, int& h, std::vector<uint32_t>& pixels);
 
     // The routes.
+    void opening();
     void tutorial();
     void mainScreen();
     void recordBook();
