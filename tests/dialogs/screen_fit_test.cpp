@@ -496,7 +496,7 @@ TEST_F(ScreenFit, TheCasinoResultPictureStandsUnderItsLines) {
     for (int result : {0, 1}) {
         SCOPED_TRACE(result);
         casino->resultCallback(nullptr, result);
-        step(1);
+        stepSeconds(1.0);  // it has grown in
         const engine::Rect picture = screenRect(casino->resultPicture);
         for (engine::Label* line : casino->resultLabels) {
             if (line->getString().empty()) continue;
