@@ -487,3 +487,21 @@ TEST_P(BossInView, ItsHpFrameShowsInsideTheViewClearOfTheCasinoButton) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, BossInView, ::testing::Range(1, 16));
+
+// The casino's result dialog: its picture stands under the three result lines, for a win and
+// for a loss.
+TEST_F(ScreenFit, TheCasinoResultPictureStandsUnderItsLines) {
+    startBattle();
+    consinoDialog* casino = screen()->casinoDialog;
+    for (int result : {0, 1}) {
+        SCOPED_TRACE(result);
+        casino->resultCallback(nullptr, result);
+        stepSeconds(1.0);  // it has grown in
+        const engine::Rect picture = screenRect(casino->resultPicture);
+        for (engine::Label* line : casino->resultLabels) {
+            if (line->getString().empty()) continue;
+            EXPECT_TRUE(apart(picture, screenRect(line))) << line->getString() << " over " << str(picture);
+        }
+        EXPECT_TRUE(inside(picture, screenRect(casino->resultFrame))) << str(picture);
+    }
+}
