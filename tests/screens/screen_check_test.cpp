@@ -70,7 +70,6 @@ const Allowed kAllowed[] = {
     {"crystal", "古の伝説の精霊で", Check::InkInBox,
      "the description's second line, 22 full-width glyphs of 26 pt, is wider than its 490 box, so the four lines "
      "wrap to five in a box that holds four: a text longer than its box is cut at the box"},
-    {"tutorial-09-panel", "UI/btn_add.png", Check::Shows, "the tutorial's finger lies over the hire button it points at"},
 };
 
 bool allowed(const std::string& stop, const std::string& what, Check check) {
