@@ -1,9 +1,13 @@
 // What the main screen's saves cost the disk, and what the player gets when they fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "GameEngine/DataEncryptor.h"
 #include "GameEngine/LocalizedString.h"
@@ -12,6 +16,7 @@
 #include "engine/Settings.h"
 #include "support/GameFixture.h"
 #include "support/NoRoomOnDisk.h"
+#include "support/StoreLocker.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
-// While one lives, no file of this process may grow: writes fail as on a full disk.
+// A full disk for this process: no file may grow while one lives.
 #pragma once
 
 #include <sys/resource.h>
 
 #include <csignal>
 
+// No file of this process may grow while one lives: saves fail as on a full disk.
 class NoRoomOnDisk {
 public:
     NoRoomOnDisk() {
