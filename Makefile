@@ -14,7 +14,7 @@ ARGS       ?=
 SAN_ENV = ASAN_OPTIONS=$${ASAN_OPTIONS:-detect_leaks=1} \
           UBSAN_OPTIONS=$${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-.PHONY: all setup build play test test-normal test-sanitize bench fuzz clean
+.PHONY: all setup build play test test-normal test-sanitize screens bench fuzz clean
 
 all: build
 
@@ -45,6 +45,15 @@ test-sanitize:
 	cmake -S . -B $(SAN_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON $(CMAKE_ARGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
+
+# A PNG of every screen the player reaches, in both languages, by the same taps as the screen
+# check: $(BUILD)/screens/ja/ and $(BUILD)/screens/en/. The pictures are written whatever the
+# check finds; its findings are printed after them.
+screens: build
+	rm -rf $(BUILD)/screens
+	@QV_SCREENS_DIR=$(abspath $(BUILD))/screens $(BUILD)/tests/unit_tests --gtest_filter='Screens/*' \
+	    --gtest_brief=1 || echo "screens: the screen check found faults (above)"
+	@echo "screens: $$(ls $(BUILD)/screens/ja $(BUILD)/screens/en | grep -c png) pictures in $(BUILD)/screens"
 
 bench: build
 	$(BUILD)/bench/bench

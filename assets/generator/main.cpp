@@ -205,6 +205,15 @@ public:
         SDL_FreeSurface(conv);
     }
 
+    void paintCanvas(const Canvas& o, int x, int y) {
+        for (int sy = 0; sy < o.h_; ++sy)
+            for (int sx = 0; sx < o.w_; ++sx) {
+                const uint32_t v = o.px_[static_cast<size_t>(sy) * o.w_ + sx];
+                blend(x + sx, y + sy, Rgba{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v),
+                                           static_cast<uint8_t>(v >> 24)});
+            }
+    }
+
     bool save(const std::string& path) const {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!s) return false;
@@ -295,7 +304,25 @@ struct Picture {
     int w = 0, h = 0;
     Rgba colour;
     int frame = 1, frames = 1;
+    // Where the label goes ("x,y,w,h" from the top-left) when the layout puts something
+    // else over the shape's own place for it; w 0 means the shape's place.
+    float boxX = 0, boxY = 0, boxW = 0, boxH = 0;
 };
+
+// The label's box: the row's own when it gives one, else the shape's.
+void labelBox(const Picture& p, float& x0, float& y0, float& x1, float& y1) {
+    if (p.boxW <= 0 || p.boxH <= 0) return;
+    x0 = p.boxX;
+    y0 = p.boxY;
+    x1 = p.boxX + p.boxW;
+    y1 = p.boxY + p.boxH;
+}
+
+void drawLabel(Canvas& c, Fonts& fonts, const Picture& p, const std::string& text, float x0, float y0, float x1, float y1,
+               Rgba colour, Rgba outline) {
+    labelBox(p, x0, y0, x1, y1);
+    drawText(c, fonts, text, x0, y0, x1, y1, colour, outline);
+}
 
 Rgba kInk{24, 20, 30, 255};
 Rgba kWhite{255, 255, 255, 255};
@@ -393,15 +420,73 @@ void drawWall(Canvas& c, const Picture& p, bool left) {
     c.framedBox(bx, 0, bx + 40, h * 0.8f, 4, 2, shade(stone, 1.4f), kInk);
 }
 
+// The rows and columns of a rendered glyph that hold ink: [x0, x1) and [y0, y1).
+struct Ink {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+Ink inkOf(SDL_Surface* s) {
+    Ink k{s->w, s->h, 0, 0};
+    SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!conv) return Ink{};
+    SDL_LockSurface(conv);
+    for (int y = 0; y < conv->h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(conv->pixels) + y * conv->pitch);
+        for (int x = 0; x < conv->w; ++x) {
+            if ((row[x] >> 24) < 32) continue;
+            k.x0 = std::min(k.x0, x);
+            k.y0 = std::min(k.y0, y);
+            k.x1 = std::max(k.x1, x + 1);
+            k.y1 = std::max(k.y1, y + 1);
+        }
+    }
+    SDL_UnlockSurface(conv);
+    SDL_FreeSurface(conv);
+    if (k.x1 <= k.x0) return Ink{};
+    return k;
+}
+
+// A number label steps by whole cells, so each glyph fills its cell: the font is the largest
+// whose widest digit fits the cell, and every glyph stands on the digits' common baseline.
 void drawDigits(Canvas& c, Fonts& fonts, const Picture& p) {
     // The label is the first character; cells run up to '9'.
     const unsigned char first = p.label.empty() ? ',' : static_cast<unsigned char>(p.label[0]);
-    const int cell = p.w;
+    const int cell = p.w, cellH = c.h();
+    const int border = cellH >= 24 ? 2 : 1;
+    const SDL_Color fg{p.colour.r, p.colour.g, p.colour.b, 255};
+    const SDL_Color bg{kInk.r, kInk.g, kInk.b, 255};
+    int px = cellH * 2;
+    Ink zero;
+    TTF_Font* f = nullptr;
+    for (; px >= 6; --px) {
+        f = fonts.get(px, true);
+        if (!f) return;
+        SDL_Surface* s = TTF_RenderUTF8_Blended(f, "0", fg);
+        if (!s) return;
+        zero = inkOf(s);
+        SDL_FreeSurface(s);
+        if (zero.x1 - zero.x0 + 2 * border <= cell - 1 && zero.y1 - zero.y0 + 2 * border <= cellH - 1) break;
+    }
+    if (!f) return;
+    const int top = (cellH - (zero.y1 - zero.y0)) / 2 - zero.y0;
     int n = 0;
     for (unsigned ch = first; ch <= '9'; ++ch, ++n) {
-        std::string s(1, static_cast<char>(ch));
-        drawText(c, fonts, s, static_cast<float>(n * cell), 0, static_cast<float>((n + 1) * cell), static_cast<float>(c.h()), p.colour,
-                 kInk);
+        const std::string text(1, static_cast<char>(ch));
+        TTF_SetFontOutline(f, border);
+        SDL_Surface* back = TTF_RenderUTF8_Blended(f, text.c_str(), bg);
+        TTF_SetFontOutline(f, 0);
+        SDL_Surface* front = TTF_RenderUTF8_Blended(f, text.c_str(), fg);
+        if (back && front) {
+            const Ink k = inkOf(front);
+            const int x = n * cell + (cell - (k.x1 - k.x0)) / 2 - k.x0;
+            // Outside its cell a glyph would show in the next one.
+            Canvas glyph(cell, cellH);
+            glyph.paint(back, x - n * cell - border, top - border);
+            glyph.paint(front, x - n * cell, top);
+            c.paintCanvas(glyph, n * cell, 0);
+        }
+        if (back) SDL_FreeSurface(back);
+        if (front) SDL_FreeSurface(front);
     }
 }
 
@@ -415,35 +500,46 @@ void drawPicture(Canvas& c, Fonts& fonts, const Picture& p) {
     if (s == "backdrop") {
         c.gradient(shade(col, 1.25f), shade(col, 0.45f));
         for (int i = 0; i < 6; ++i) c.rect(0, h * (0.55f + 0.07f * i), w, h * (0.55f + 0.07f * i) + 3, withAlpha(shade(col, 0.7f), 120));
-        drawText(c, fonts, p.label, w * 0.1f, h * 0.4f, w * 0.9f, h * 0.52f, kWhite, kInk);
+        drawLabel(c, fonts, p, p.label, w * 0.1f, h * 0.4f, w * 0.9f, h * 0.52f, kWhite, kInk);
     } else if (s == "scene") {
         // A story picture: a frame, a horizon and a sun whose place moves with the page.
         c.gradient(shade(col, 1.3f), shade(col, 0.5f));
         c.ellipse(w * (0.2f + 0.6f * phase(p)), h * 0.3f, w * 0.12f, w * 0.12f, Rgba{255, 230, 150, 230});
         c.rect(0, h * 0.65f, w, h, shade(col, 0.35f));
-        drawText(c, fonts, p.label, w * 0.1f, h * 0.05f, w * 0.9f, h * 0.15f, kWhite, kInk);
+        drawLabel(c, fonts, p, p.label, w * 0.1f, h * 0.05f, w * 0.9f, h * 0.15f, kWhite, kInk);
     } else if (s == "fill") {
         c.rect(0, 0, w, h, col);
     } else if (s == "panel") {
-        c.framedBox(0, 0, w, h, std::min(r, 24.f), std::max(3.f, line), col, shade(col, 2.0f));
-        c.rect(line * 3, line * 3, w - line * 3, line * 3 + 2, withAlpha(kWhite, 60));
-        drawText(c, fonts, p.label, w * 0.1f, 6, w * 0.9f, std::min(h * 0.2f, 40.f), kWhite, kInk);
+        // Pages lay their texts from 20 inside a frame's edge: the border stays thinner.
+        const float edge = std::clamp(line, 3.f, 10.f);
+        c.framedBox(0, 0, w, h, std::min(r, 24.f), edge, col, shade(col, 2.0f));
+        // A highlight just inside the border, clear of the rows that pages lay from near the top.
+        c.rect(edge + 8, edge + 2, w - edge - 8, edge + 4, withAlpha(kWhite, 60));
+        drawLabel(c, fonts, p, p.label, w * 0.1f, 6, w * 0.9f, std::min(h * 0.2f, 40.f), kWhite, kInk);
     } else if (s == "button" || s == "pressed") {
         const bool down = s == "pressed";
         Rgba face = down ? shade(col, 0.75f) : col;
         c.framedBox(0, 0, w, h, r, line + 1, face, kInk);
         if (!down) c.roundRect(line * 2, line * 2, w - line * 2, h * 0.45f, r * 0.6f, withAlpha(kWhite, 70));
         float dy = down ? 2.f : 0.f;
-        drawText(c, fonts, p.label, line * 2 + 2, line * 2 + dy, w - line * 2 - 2, h - line * 2 + dy, kWhite, kInk);
+        drawLabel(c, fonts, p, p.label, line * 2 + 2, line * 2 + dy, w - line * 2 - 2, h - line * 2 + dy, kWhite, kInk);
     } else if (s == "round") {
         c.framedEllipse(w / 2, h / 2, w / 2, h / 2, line + 1, col, kInk);
         c.ellipse(w / 2, h * 0.35f, w * 0.3f, h * 0.15f, withAlpha(kWhite, 70));
-        drawText(c, fonts, p.label, w * 0.15f, h * 0.15f, w * 0.85f, h * 0.85f, kWhite, kInk);
+        drawLabel(c, fonts, p, p.label, w * 0.15f, h * 0.15f, w * 0.85f, h * 0.85f, kWhite, kInk);
     } else if (s == "icon") {
         c.framedBox(0, 0, w, h, r, line, col, kInk);
-        drawText(c, fonts, p.label + (pip.empty() ? "" : "|" + pip), line, line, w - line, h - line, kWhite, kInk);
+        drawLabel(c, fonts, p, p.label + (pip.empty() ? "" : "|" + pip), line, line, w - line, h - line, kWhite, kInk);
+    } else if (s == "arrow") {
+        // An arrow pointing left and no text, so a copy drawn mirrored reads as well.
+        c.polygon({{w * 0.04f, h / 2}, {w * 0.4f, h * 0.06f}, {w * 0.4f, h * 0.3f}, {w * 0.96f, h * 0.3f},
+                   {w * 0.96f, h * 0.7f}, {w * 0.4f, h * 0.7f}, {w * 0.4f, h * 0.94f}},
+                  kInk);
+        c.polygon({{w * 0.1f, h / 2}, {w * 0.37f, h * 0.15f}, {w * 0.37f, h * 0.36f}, {w * 0.92f, h * 0.36f},
+                   {w * 0.92f, h * 0.64f}, {w * 0.37f, h * 0.64f}, {w * 0.37f, h * 0.85f}},
+                  col);
     } else if (s == "title") {
-        drawText(c, fonts, p.label, 0, 0, w, h, col, kInk);
+        drawLabel(c, fonts, p, p.label, 0, 0, w, h, col, kInk);
     } else if (s == "frame") {
         c.framedBox(0, 0, w, h, r, std::max(2.f, line), Rgba{0, 0, 0, 0}, col);
         c.roundRect(line + 2, line + 2, w - line - 2, h - line - 2, r, withAlpha(shade(col, 0.3f), 110));
@@ -453,7 +549,15 @@ void drawPicture(Canvas& c, Fonts& fonts, const Picture& p) {
     } else if (s == "hero") {
         drawHero(c, p);
     } else if (s == "boss") {
-        drawBoss(c, p);
+        // The box, when given, is where the body goes: the layout puts the boss's HP frame or
+        // the casino button over the rest.
+        if (p.boxW > 0 && p.boxH > 0) {
+            Canvas body(static_cast<int>(p.boxW), static_cast<int>(p.boxH));
+            drawBoss(body, p);
+            c.paintCanvas(body, static_cast<int>(p.boxX), static_cast<int>(p.boxY));
+        } else {
+            drawBoss(c, p);
+        }
     } else if (s == "shadow") {
         c.ellipse(w / 2, h / 2, w / 2 * (1.f - 0.08f * (p.frame - 1)), h / 2, withAlpha(Rgba{0, 0, 0, 255}, col.a));
     } else if (s == "disc") {
@@ -471,7 +575,7 @@ void drawPicture(Canvas& c, Fonts& fonts, const Picture& p) {
         c.polygon({{w / 2, h * 0.4f}, {w * 0.95f, h * (0.2f + 0.1f * beat)}, {w * 0.8f, h * 0.6f}}, shade(col, 1.2f));
         c.framedEllipse(w / 2, h * 0.55f, w * 0.18f, h * 0.3f, 3, col, kInk);
         c.framedEllipse(w / 2, h * 0.22f, w * 0.1f, h * 0.09f, 3, shade(col, 1.4f), kInk);
-        drawText(c, fonts, p.label, w * 0.3f, h * 0.82f, w * 0.7f, h * 0.97f, kWhite, kInk);
+        drawLabel(c, fonts, p, p.label, w * 0.3f, h * 0.82f, w * 0.7f, h * 0.97f, kWhite, kInk);
     } else if (s == "fireball") {
         float flick = 0.85f + 0.15f * std::sin(phase(p) * 2 * static_cast<float>(M_PI));
         c.glow(w / 2, h / 2, w / 2, h / 2, withAlpha(col, 220));
@@ -488,10 +592,10 @@ void drawPicture(Canvas& c, Fonts& fonts, const Picture& p) {
         c.framedBox(w * 0.1f, h * 0.25f, w * 0.9f, h, 6, 4, shade(col, 0.8f), kInk);
         for (int i = 0; i < 5; ++i) c.rect(w * (0.1f + 0.17f * i), h * 0.15f, w * (0.1f + 0.17f * i) + w * 0.1f, h * 0.27f, shade(col, 0.8f));
         c.framedBox(w * 0.4f, h * 0.6f, w * 0.6f, h, w * 0.1f, 3, Rgba{60, 40, 30, 255}, kInk);
-        drawText(c, fonts, p.label, w * 0.15f, h * 0.3f, w * 0.85f, h * 0.55f, kWhite, kInk);
+        drawLabel(c, fonts, p, p.label, w * 0.15f, h * 0.3f, w * 0.85f, h * 0.55f, kWhite, kInk);
     } else {
         c.framedBox(0, 0, w, h, r, line, col, kInk);
-        drawText(c, fonts, p.label, line, line, w - line, h - line, kWhite, kInk);
+        drawLabel(c, fonts, p, p.label, line, line, w - line, h - line, kWhite, kInk);
     }
 }
 
@@ -630,6 +734,13 @@ int drawPictures(const std::vector<std::vector<std::string>>& rows, int first, i
             p.shape = row[4];
             p.label = row.size() > 5 ? row[5] : "";
             if (row.size() > 6 && std::sscanf(row[6].c_str(), "%d/%d", &p.frame, &p.frames) != 2) p.frame = p.frames = 1;
+            // Column 7 is the label box; column 8 says why the size is what it is.
+            if (row.size() > 7 && !row[7].empty() &&
+                std::sscanf(row[7].c_str(), "%f,%f,%f,%f", &p.boxX, &p.boxY, &p.boxW, &p.boxH) != 4) {
+                std::fprintf(stderr, "assetgen: bad label box for %s\n", p.path.c_str());
+                ++failures;
+                continue;
+            }
             if (p.w <= 0 || p.h <= 0 || p.w > 4096 || p.h > 4096) {
                 std::fprintf(stderr, "assetgen: bad size for %s\n", p.path.c_str());
                 ++failures;

@@ -81,6 +81,12 @@ void Director::setRenderer(std::unique_ptr<Renderer> r) {
     impl_->renderer->setDesignSize(designSize_, frameSize_);
 }
 
+std::unique_ptr<Renderer> Director::swapRenderer(std::unique_ptr<Renderer> r) {
+    std::unique_ptr<Renderer> before = std::move(impl_->renderer);
+    setRenderer(std::move(r));
+    return before;
+}
+
 Renderer& Director::getRenderer() {
     if (!impl_->renderer) setRenderer(nullptr);
     return *impl_->renderer;

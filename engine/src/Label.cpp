@@ -4,7 +4,9 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 
 #include "engine/Renderer.h"
@@ -301,20 +303,38 @@ void Label::layoutCharMap() {
     setContentSize(Size(static_cast<float>(cells_.size()) * cellW_, static_cast<float>(cellH_)));
 }
 
+// How far the glyphs of `text` reach above and below the baseline; an estimate of a CJK
+// face's ideographs when no font could be opened.
+static fonts::Reach inkReach(fonts::FaceRef font, int px, const std::string& text) {
+    fonts::Reach reach;
+    if (!font) {
+        reach.above = static_cast<int>(std::lround(px * 0.88f));
+        reach.below = px - reach.above;
+        return reach;
+    }
+    for (size_t i = 0; i < text.size();) {
+        const char32_t cp = utf8::next(text, i);
+        if (cp == U'\n' || cp == U'\r' || cp == U' ') continue;
+        const fonts::Reach r = fonts::glyphReach(font, px, cp);
+        reach.above = std::max(reach.above, r.above);
+        reach.below = std::max(reach.below, r.below);
+    }
+    return reach;
+}
+
 void Label::layoutText() {
     lines_.clear();
     lineWidths_.clear();
     // The face is only set to this size when a width is not known yet.
     fonts::FaceRef font = fonts::find(fontFile_, system_);
-    const int skip = fonts::lineSkip(font, pixelSize(fontSize_));
-    lineHeight_ = skip >= 0 ? static_cast<float>(skip) : fontSize_ * 1.2f;
+    const int px = pixelSize(fontSize_);
     size_t start = 0;
     while (true) {
         size_t nl = text_.find('\n', start);
         std::string para = text_.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         if (!para.empty() && para.back() == '\r') para.pop_back();
         if (dimensions_.width > 0 && !para.empty())
-            wrap(font, pixelSize(fontSize_), fontSize_, para, dimensions_.width, lines_);
+            wrap(font, px, fontSize_, para, dimensions_.width, lines_);
         else
             lines_.push_back(para);
         if (nl == std::string::npos) break;
@@ -323,10 +343,19 @@ void Label::layoutText() {
     if (text_.empty()) lines_.clear();
     float widest = 0.f;
     for (const auto& line : lines_) {
-        lineWidths_.push_back(measure(font, pixelSize(fontSize_), line, fontSize_));
+        lineWidths_.push_back(measure(font, px, line, fontSize_));
         widest = std::max(widest, lineWidths_.back());
     }
-    textHeight_ = lines_.empty() ? 0.f : lineHeight_ * static_cast<float>(lines_.size());
+    // Lines one em apart, the block as tall as the ink of its glyphs: a box about one em per
+    // line shows every glyph whole, where the face's own line height (some 1.45 em for a
+    // CJK face) would push the last rows out of it.
+    const fonts::Reach reach = inkReach(font, px, text_);
+    linePitch_ = static_cast<float>(px);
+    inkAbove_ = static_cast<float>(reach.above);
+    inkBelow_ = static_cast<float>(reach.below);
+    textHeight_ = lines_.empty() ? 0.f
+                                 : static_cast<float>(reach.above + reach.below) +
+                                       linePitch_ * static_cast<float>(lines_.size() - 1);
     Size size(dimensions_.width > 0 ? dimensions_.width : widest,
               dimensions_.height > 0 ? dimensions_.height : textHeight_);
     setContentSize(size);
@@ -378,37 +407,86 @@ void Label::rasterize() {
         fonts::FaceRef face = fonts::find(fontFile_, system_);
         TTF_Font* font = fonts::at(face, pixelSize(fontSize_));
         if (!font) return;
-        float top = 0.f;
-        if (vAlign_ == TextVAlignment::CENTER) top = (cs.height - textHeight_) / 2.f;
-        if (vAlign_ == TextVAlignment::BOTTOM) top = cs.height - textHeight_;
         // Only what the raster can show is drawn: lines above or below it are skipped and a
         // line running past its right edge is cut a little beyond it (glyphs may overhang).
-        const int glyphHeight = TTF_FontHeight(font);
-        const float overhang = 2.f * fontSize_ + 8.f;
-        std::string cropped;
-        for (size_t i = 0; i < lines_.size(); ++i) {
-            if (lines_[i].empty()) continue;
-            const int oy = static_cast<int>(std::lround(top + lineHeight_ * static_cast<float>(i)));
-            if (oy >= h || oy + glyphHeight <= 0) continue;
-            float left = 0.f;
-            if (hAlign_ == TextHAlignment::CENTER) left = (cs.width - lineWidths_[i]) / 2.f;
-            if (hAlign_ == TextHAlignment::RIGHT) left = cs.width - lineWidths_[i];
-            const int ox = static_cast<int>(std::lround(left));
-            if (ox >= w) continue;
+        // A text longer than its box is cut between lines: after the first, a line the box
+        // cannot show whole is left out rather than shown in part.
+        const float shownWidth = static_cast<float>(w);
+        const int baseline = fonts::baselineRow(face, pixelSize(fontSize_));
+        forEachLine(TTF_FontHeight(font), [&](size_t i, int ox, int oy) {
+            if (oy >= h || ox >= w) return;
+            const float inkTop = static_cast<float>(oy + baseline) - inkAbove_;
+            if (i > 0 && (inkTop < 0.f || inkTop + inkAbove_ + inkBelow_ > static_cast<float>(h))) return;
             const std::string* text = &lines_[i];
-            const float shown = static_cast<float>(w - ox) + overhang;
+            std::string cropped;
+            const float shown = shownWidth - static_cast<float>(ox) + 2.f * fontSize_ + 8.f;
             if (lineWidths_[i] > shown) {
                 cropped = prefixReaching(face, pixelSize(fontSize_), fontSize_, lines_[i], shown);
                 text = &cropped;
             }
             blend(TTF_RenderUTF8_Blended(font, text->c_str(), white), ox, oy);
-        }
+        });
     }
     if (!raster_) {
         raster_ = Texture::createBlank(0, 0);
         raster_->retain();
     }
     raster_->setPixels(w, h, std::move(px));
+}
+
+void Label::forEachLine(int glyphHeight, const std::function<void(size_t, int, int)>& fn) {
+    const Size& cs = getContentSize();
+    float top = 0.f;
+    if (vAlign_ == TextVAlignment::CENTER) top = (cs.height - textHeight_) / 2.f;
+    if (vAlign_ == TextVAlignment::BOTTOM) top = cs.height - textHeight_;
+    // A rendered line has its baseline this far below its top.
+    const int baseline = fonts::baselineRow(fonts::find(fontFile_, system_), pixelSize(fontSize_));
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].empty()) continue;
+        const float base = top + inkAbove_ + linePitch_ * static_cast<float>(i);
+        const int oy = static_cast<int>(std::lround(base)) - baseline;
+        if (oy + glyphHeight <= 0) continue;
+        float left = 0.f;
+        if (hAlign_ == TextHAlignment::CENTER) left = (cs.width - lineWidths_[i]) / 2.f;
+        if (hAlign_ == TextHAlignment::RIGHT) left = cs.width - lineWidths_[i];
+        fn(i, static_cast<int>(std::lround(left)), oy);
+    }
+}
+
+Rect Label::measureInk() {
+    if (charMap_) return Rect();
+    if (contentPending_) settleContent();
+    fonts::FaceRef face = fonts::find(fontFile_, system_);
+    TTF_Font* font = fonts::at(face, pixelSize(fontSize_));
+    if (!font) return Rect();
+    const SDL_Color white{255, 255, 255, 255};
+    // Rows run down from the top of the box, as in the raster.
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+    forEachLine(TTF_FontHeight(font), [&](size_t i, int ox, int oy) {
+        SDL_Surface* g = TTF_RenderUTF8_Blended(font, lines_[i].c_str(), white);
+        SDL_Surface* s = g ? SDL_ConvertSurfaceFormat(g, SDL_PIXELFORMAT_RGBA8888, 0) : nullptr;
+        if (g) SDL_FreeSurface(g);
+        if (!s) return;
+        SDL_LockSurface(s);
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                                static_cast<size_t>(y) * s->pitch);
+            for (int x = 0; x < s->w; ++x) {
+                // Faint edge pixels of the smoothing are no visible ink.
+                if ((row[x] & 0xFFu) < fonts::kInkAlpha) continue;
+                x0 = std::min(x0, ox + x);
+                x1 = std::max(x1, ox + x + 1);
+                y0 = std::min(y0, oy + y);
+                y1 = std::max(y1, oy + y + 1);
+            }
+        }
+        SDL_UnlockSurface(s);
+        SDL_FreeSurface(s);
+    });
+    if (x0 > x1) return Rect();
+    const float top = getContentSize().height;
+    return Rect(static_cast<float>(x0), top - static_cast<float>(y1), static_cast<float>(x1 - x0),
+                static_cast<float>(y1 - y0));
 }
 
 void Label::drawCharMap(Renderer& renderer, const Affine& transform) {

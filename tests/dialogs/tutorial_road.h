@@ -39,6 +39,15 @@ protected:
 
     void tapNode(const engine::Node* n) { tap(centreOf(n)); }
 
+    // Waits for the finger to come to rest and taps where it points: the top of its picture.
+    void tapWhereTheFingerPoints() {
+        engine::Sprite* finger = screen()->tapFinger;
+        ASSERT_TRUE(waitFor([&] { return finger->isVisible() && finger->getNumberOfRunningActions() == 0; }, 8.0))
+            << "the finger does not come to rest";
+        const engine::Rect r = finger->getBoundingBox();
+        tap(finger->getParent()->convertToWorldSpace(engine::Vec2(r.getMidX(), r.getMaxY() - 5)));
+    }
+
     // The visible button showing `picture` below `root`.
     static engine::MenuItem* findButton(engine::Node* root, const std::string& picture) {
         if (!root) return nullptr;

@@ -91,7 +91,7 @@ TEST_F(TutorialRoad, ANewPlayerWalksThroughTheWholeTutorial) {
         },
         8.0))
         << "no second fireball";
-    tapNode(b->fireballSprites[slot]);
+    ASSERT_NO_FATAL_FAILURE(tapWhereTheFingerPoints());
     ASSERT_TRUE(waitFor([&] { return game()->tutorialStatus == 17; }, 8.0)) << "the tapped fireball is not stopped";
     EXPECT_FALSE(game()->disableCategory[1]);
     EXPECT_EQ(storedInt("DATA_SAVE_TUTORIAL_STATUS"), 16) << "17 is never stored";
@@ -150,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Stored, TutorialResume,
 TEST_F(TutorialRoad, AfterTheInterceptionALaunchThrowsTheFireballAgain) {
     SavedGame s;
     s.tutorialStatus = 16;
+    s.bossLevel = 2;  // past the first kill, as every player at this step
+    s.enabledLayers = 2;
     s.heroes = {{1, 1}};
     start(s);
     skipLoading();
@@ -160,7 +162,7 @@ TEST_F(TutorialRoad, AfterTheInterceptionALaunchThrowsTheFireballAgain) {
         if (b->fireballInFlight[i]) slot = i;
     ASSERT_GE(slot, 0);
     ASSERT_TRUE(waitFor([&] { return game()->tutorialFingerShown; }, 5.0));
-    tapNode(b->fireballSprites[slot]);
+    ASSERT_NO_FATAL_FAILURE(tapWhereTheFingerPoints());
     ASSERT_TRUE(waitFor([&] { return game()->tutorialStatus == 17; }, 3.0));
     ASSERT_NO_FATAL_FAILURE(expectPageOpens(17));
 }

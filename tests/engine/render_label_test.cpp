@@ -14,6 +14,23 @@
 using namespace engine;
 using namespace rendertest;
 
+namespace {
+
+// The pixels at least `minRed` bright that a label draws on a black frame.
+long litPixels(Renderer& r, Label* l, const Affine& at, int minRed) {
+    r.beginFrame(Color4B::BLACK);
+    l->draw(r, at);
+    r.endFrame();
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    EXPECT_TRUE(r.readPixels(w, h, px));
+    long lit = 0;
+    for (uint32_t p : px) lit += unpackRGBA(p).r >= minRed;
+    return lit;
+}
+
+}  // namespace
+
 TEST(RenderLabel, SettingTheShownTextDoesNoWork) {
     RefPtr<Label> l(Label::createWithTTF("Gold 1,200", "fonts/none_such.otf", 24));
     const uint64_t before = l->getLayoutCount();
@@ -33,11 +50,12 @@ TEST(RenderLabel, SettingTheShownTextDoesNoWork) {
 TEST(RenderLabel, MeasuresJapaneseLinesAndBoxes) {
     LogCapture logs;
     RefPtr<Label> one(Label::createWithTTF("ゴールド", "fonts/HiraPro W3.otf", 20));
-    RefPtr<Label> two(Label::createWithTTF("ゴールド\n二行目です", "fonts/HiraPro W3.otf", 20));
+    RefPtr<Label> two(Label::createWithTTF("ゴールド\nゴールドゴールド", "fonts/HiraPro W3.otf", 20));
     RefPtr<Label> sys(Label::createWithSystemFont("ゴールド", "Arial", 20));
     // Japanese glyphs are about a font size wide each: the fallback covers them.
     EXPECT_NEAR(one->getContentSize().width, 80.f, 12.f);
-    EXPECT_FLOAT_EQ(two->getContentSize().height, 2 * one->getContentSize().height);
+    // A second line of the same glyphs sits one em lower.
+    EXPECT_FLOAT_EQ(two->getContentSize().height, one->getContentSize().height + 20);
     EXPECT_GT(two->getContentSize().width, one->getContentSize().width);
     EXPECT_EQ(sys->getContentSize(), one->getContentSize());
     // The missing font is reported once, whatever the number of labels using it.
@@ -59,8 +77,82 @@ TEST(RenderLabel, MeasuresJapaneseLinesAndBoxes) {
             EXPECT_FLOAT_EQ(l->getContentSize().height, c.box.height);
         }
         if (c.wraps) {
-            EXPECT_GE(l->getContentSize().height, 2 * one->getContentSize().height);
+            EXPECT_GE(l->getContentSize().height, one->getContentSize().height + 20);
         }
+    }
+    AutoreleasePool::instance().drain();
+}
+
+// Boxes of about one em per line, as the screens give them, show every glyph whole in both
+// languages: what a box shows is all the ink the same lines have drawn without a box.
+TEST(RenderLabel, ABoxOfAboutAnEmPerLineShowsEveryGlyphWhole) {
+    Director::instance().reset();
+    auto r = createSdlRenderer(640, 200, false, "whole");
+    ASSERT_NE(r, nullptr);
+    r->setDesignSize(Size(640, 200), Size(640, 200));
+    struct Case {
+        const char* text;
+        float size;
+        Size box;
+        TextVAlignment v;
+    };
+    const Case cases[] = {
+        {"戦士を雇うと黒い鎧で守ります", 19, Size(620, 21), TextVAlignment::TOP},
+        {"Hire a knight: gold, glory (and jumping)", 19, Size(620, 21), TextVAlignment::TOP},
+        {"赤か黒か、どちらに賭けますか？", 24, Size(420, 26), TextVAlignment::CENTER},
+        {"Which will it be, red or black?", 24, Size(420, 26), TextVAlignment::CENTER},
+        {"古の伝説の精霊で、竜の王である。\nクリスタルの呼び声により時空\nを超えて召喚することができる。\n"
+         "人知の及ばない強大な力を持つ。",
+         26, Size(490, 105), TextVAlignment::TOP},
+        {"Summon the dragon king\nwith thirty crystals.\nIts power is beyond\nhuman knowledge.", 26,
+         Size(490, 105), TextVAlignment::TOP},
+    };
+    // The pixels of visible ink (a quarter of the text's light or more), 20 points from the
+    // frame's corner.
+    Affine at = Affine::IDENTITY;
+    at.tx = 10;
+    at.ty = 20;
+    auto ink = [&](Label* l) { return litPixels(*r, l, at, 64); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        RefPtr<Label> boxed(Label::createWithTTF(c.text, "", c.size, c.box, TextHAlignment::LEFT, c.v));
+        RefPtr<Label> free(Label::createWithTTF(c.text, "", c.size, Size(c.box.width, 0), TextHAlignment::LEFT));
+        ASSERT_LE(free->getContentSize().height, 200.f);
+        const long all = ink(free.get());
+        ASSERT_GT(all, 0);
+        EXPECT_EQ(ink(boxed.get()), all) << "the box cuts glyphs";
+        const Rect seen = boxed->measureInk();
+        EXPECT_GE(seen.getMinY(), 0.f);
+        EXPECT_LE(seen.getMaxY(), c.box.height);
+    }
+    AutoreleasePool::instance().drain();
+}
+
+// A text longer than its box is cut at the box between lines: no part of a line that does not
+// fit is drawn, and nothing outside the box.
+TEST(RenderLabel, ATextLongerThanItsBoxShowsOnlyTheLinesThatFitWhole) {
+    Director::instance().reset();
+    auto r = createSdlRenderer(640, 200, false, "longer");
+    ASSERT_NE(r, nullptr);
+    r->setDesignSize(Size(640, 200), Size(640, 200));
+    struct Case {
+        const char* text;
+        float size, boxHeight;
+    };
+    const Case cases[] = {
+        {"赤か黒か\nどちらに賭けますか\n三行目", 24, 40},
+        {"Red or black?\nWhich will it be?\nA third line", 24, 40},
+    };
+    Affine at = Affine::IDENTITY;
+    at.tx = 10;
+    at.ty = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        RefPtr<Label> boxed(Label::createWithTTF(c.text, "", c.size, Size(400, c.boxHeight)));
+        const std::string first = std::string(c.text).substr(0, std::string(c.text).find('\n'));
+        RefPtr<Label> firstOnly(Label::createWithTTF(first, "", c.size, Size(400, c.boxHeight)));
+        // The first line alone is all the box shows: the second, a pitch lower, does not fit.
+        EXPECT_EQ(litPixels(*r, boxed.get(), at, 64), litPixels(*r, firstOnly.get(), at, 64));
     }
     AutoreleasePool::instance().drain();
 }
@@ -111,15 +203,7 @@ TEST(RenderLabel, AnEmptyTextDrawsNothing) {
                                              TextHAlignment::LEFT, TextVAlignment::TOP));
         auto inkAfter = [&](const char* text) {
             l->setString(text);
-            r->beginFrame(Color4B::BLACK);
-            l->draw(*r, middle);
-            r->endFrame();
-            int w = 0, h = 0;
-            std::vector<uint32_t> px;
-            EXPECT_TRUE(r->readPixels(w, h, px));
-            int lit = 0;
-            for (uint32_t p : px) lit += unpackRGBA(p).r > 40;
-            return lit;
+            return litPixels(*r, l.get(), middle, 41);
         };
         EXPECT_GT(inkAfter("\xE2\x96\x88\xE2\x96\x88"), 200);
         EXPECT_EQ(inkAfter(""), 0);

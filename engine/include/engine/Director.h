@@ -33,6 +33,9 @@ public:
     // --- renderer and view -------------------------------------------------------
     // Takes ownership; null installs the null renderer.
     void setRenderer(std::unique_ptr<Renderer> r);
+    // Installs `r` (null: the null renderer) and hands back the one installed before, which
+    // keeps what it has uploaded, so it can be installed again.
+    std::unique_ptr<Renderer> swapRenderer(std::unique_ptr<Renderer> r);
     Renderer& getRenderer();
     bool hasView() const { return hasView_; }
     // The frame (physical pixels) of the view.

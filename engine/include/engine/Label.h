@@ -1,6 +1,7 @@
 // Text labels: TTF fonts, the system font, and char-map (bitmap number) sheets.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
     bool isCharMap() const { return charMap_; }
     // Increments each time the text layout is redone (tests check no-op updates).
     uint64_t getLayoutCount() const { return layoutCount_; }
+    // Where the drawn text's ink lies, in content coordinates (origin bottom-left), wherever
+    // it reaches, in or out of the box; empty for no text or no font. It renders the text, so
+    // it is for checks of a screen, not for every frame.
+    Rect measureInk();
 
     void draw(Renderer& renderer, const Affine& transform) override;
     void visit(Renderer& renderer, const Affine& parentTransform, uint8_t parentOpacity,
@@ -58,6 +63,9 @@ protected:
     void layoutText();
     void rasterize();
     void drawCharMap(Renderer& renderer, const Affine& transform);
+    // Each non-empty line with where its rendered surface goes (left, top; rows downwards
+    // from the top of the box), skipping lines wholly above the box.
+    void forEachLine(int glyphHeight, const std::function<void(size_t line, int ox, int oy)>& fn);
 
     std::string text_;
     std::string fontFile_;
@@ -76,7 +84,9 @@ protected:
     // Result of the last layout: lines with their widths, or char-map cells.
     std::vector<std::string> lines_;
     std::vector<float> lineWidths_;
-    float lineHeight_ = 0.f;
+    float linePitch_ = 0.f;  // baseline to baseline
+    float inkAbove_ = 0.f;   // top of the block to the first baseline
+    float inkBelow_ = 0.f;   // the last baseline to the bottom of the block
     float textHeight_ = 0.f;
     std::vector<int> cells_;  // sheet cell per shown character (code points for a missing sheet)
 };

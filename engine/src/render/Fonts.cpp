@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/FileUtils.h"
@@ -116,6 +117,9 @@ public:
     struct Open {
         TTF_Font* font = nullptr;
         int px = 0;  // the size the face is set to now
+        // Remembered per size: the baseline row, and each glyph's reach (size << 21 | code point).
+        std::unordered_map<int, int> baselines;
+        std::unordered_map<uint64_t, Reach> reaches;
     };
 
     // The face of a font file, opened on first use; null when it cannot be opened.
@@ -127,7 +131,7 @@ public:
             constexpr int kFirstSize = 12;
             SDL_RWops* file = openForReading(face.path);
             TTF_Font* f = file ? TTF_OpenFontIndexRW(file, 1, kFirstSize, face.index) : nullptr;
-            it = open_.emplace(key, Open{f, kFirstSize}).first;
+            it = open_.emplace(key, Open{f, kFirstSize, {}, {}}).first;
         }
         return it->second.font ? &it->second : nullptr;
     }
@@ -150,15 +154,51 @@ public:
         return sized(o, px);
     }
 
-    int lineSkip(Open* o, int px) {
-        if (!o) return -1;
-        auto key = std::make_pair(o, px);
-        auto it = skips_.find(key);
-        if (it != skips_.end()) return it->second;
+    Reach glyphReach(Open* o, int px, char32_t cp) {
+        if (!o) return {};
+        const uint64_t key = (static_cast<uint64_t>(px) << 21) | static_cast<uint64_t>(cp & 0x1FFFFF);
+        auto it = o->reaches.find(key);
+        if (it != o->reaches.end()) return it->second;
+        // The glyph's drawn ink, not its outline's box: the smoothing's faint edge rows are
+        // left out, and a glyph the face lacks is drawn as its empty box, which has ink too.
+        Reach r;
         TTF_Font* f = sized(o, px);
-        const int skip = f ? TTF_FontLineSkip(f) : -1;
-        skips_.emplace(key, skip);
-        return skip;
+        SDL_Surface* drawn = f ? TTF_RenderGlyph32_Blended(f, static_cast<Uint32>(cp), SDL_Color{255, 255, 255, 255}) : nullptr;
+        SDL_Surface* s = drawn ? SDL_ConvertSurfaceFormat(drawn, SDL_PIXELFORMAT_RGBA8888, 0) : nullptr;
+        if (drawn) SDL_FreeSurface(drawn);
+        if (s) {
+            int top = -1, bottom = -1;
+            SDL_LockSurface(s);
+            for (int y = 0; y < s->h; ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                                    static_cast<size_t>(y) * s->pitch);
+                for (int x = 0; x < s->w; ++x) {
+                    if ((row[x] & 0xFFu) < kInkAlpha) continue;
+                    if (top < 0) top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+            SDL_UnlockSurface(s);
+            SDL_FreeSurface(s);
+            if (top >= 0) {
+                const int baseline = TTF_FontAscent(f);
+                r.above = baseline - top;
+                r.below = bottom + 1 - baseline;
+            }
+        }
+        o->reaches.emplace(key, r);
+        return r;
+    }
+
+    int baselineRow(Open* o, int px) {
+        if (!o) return 0;
+        auto it = o->baselines.find(px);
+        if (it != o->baselines.end()) return it->second;
+        TTF_Font* f = sized(o, px);
+        const int row = f ? TTF_FontAscent(f) : 0;
+        o->baselines.emplace(px, row);
+        return row;
     }
 
     size_t openFaces() const {
@@ -198,7 +238,6 @@ private:
     bool inited_ = false, failed_ = false;
     std::map<std::string, Open> open_;  // nodes stay put: handed out as FaceRef
     std::map<std::string, Face> names_;
-    std::map<std::pair<Open*, int>, int> skips_;
 };
 
 Cache& cache() {
@@ -248,8 +287,12 @@ TTF_Font* at(FaceRef face, int pixelSize) {
     return cache().sized(static_cast<Cache::Open*>(face), clampSize(pixelSize));
 }
 
-int lineSkip(FaceRef face, int pixelSize) {
-    return cache().lineSkip(static_cast<Cache::Open*>(face), clampSize(pixelSize));
+Reach glyphReach(FaceRef face, int pixelSize, char32_t codePoint) {
+    return cache().glyphReach(static_cast<Cache::Open*>(face), clampSize(pixelSize), codePoint);
+}
+
+int baselineRow(FaceRef face, int pixelSize) {
+    return cache().baselineRow(static_cast<Cache::Open*>(face), clampSize(pixelSize));
 }
 
 size_t openFaces() { return cache().openFaces(); }

@@ -25,8 +25,17 @@ using FaceRef = void*;
 FaceRef find(const std::string& name, bool system);
 // The face set to a size (null for a null face).
 TTF_Font* at(FaceRef face, int pixelSize);
-// The line skip at a size, remembered so layouts need not set the size (-1 for a null face).
-int lineSkip(FaceRef face, int pixelSize);
+// The coverage (0..255) from which a pixel of drawn text counts as ink a player sees.
+constexpr unsigned kInkAlpha = 64;
+// How far a glyph's drawn ink reaches above and below the baseline, in pixels (negative when
+// it lies wholly on one side), remembered so layouts need not draw or set the size again.
+// A null face, or a glyph without ink (a space), reaches nowhere.
+struct Reach {
+    int above = 0, below = 0;
+};
+Reach glyphReach(FaceRef face, int pixelSize, char32_t codePoint);
+// Where a rendered line's baseline lies below the top of its surface (0 for a null face).
+int baselineRow(FaceRef face, int pixelSize);
 // Faces open now (one per font file).
 size_t openFaces();
 // Forgets which file each font name resolved to (or that it was missing), so changed search

@@ -1,0 +1,507 @@
+// What the player sees of the popups and pages with the game's own pictures: every button lies
+// on the screen and takes a tap at its centre, rows and captions stand apart, and nothing that
+// must be read or tapped is covered by a neighbour the layout puts beside it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "GameEngine/CommonDialog.h"
+#include "battle/MainLayer.h"
+#include "core/GameTables.h"
+#include "dialogs/CrystalDialog.h"
+#include "dialogs/KillBossScene.h"
+#include "dialogs/OptionDialog.h"
+#include "dialogs/consinoDialog.h"
+#include "dialogs/record_fixture.h"
+#include "engine/Label.h"
+#include "engine/render_support.h"
+#include "floors/JobFloor.h"
+#include "render/Png.h"
+#include "support/SceneQuery.h"
+
+namespace {
+
+// A node's box on the screen.
+engine::Rect screenRect(const engine::Node* n) {
+    const engine::Rect b = n->getBoundingBox();
+    engine::Vec2 lo(b.getMinX(), b.getMinY()), hi(b.getMaxX(), b.getMaxY());
+    if (const engine::Node* p = n->getParent()) {
+        const engine::Vec2 a = p->convertToWorldSpace(lo), c = p->convertToWorldSpace(hi);
+        lo = engine::Vec2(std::min(a.x, c.x), std::min(a.y, c.y));
+        hi = engine::Vec2(std::max(a.x, c.x), std::max(a.y, c.y));
+    }
+    return engine::Rect(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
+}
+
+std::string str(const engine::Rect& r) {
+    return "(" + std::to_string(r.getMinX()) + ", " + std::to_string(r.getMinY()) + ")-(" + std::to_string(r.getMaxX()) + ", " +
+           std::to_string(r.getMaxY()) + ")";
+}
+
+bool onScreen(const engine::Rect& r) {
+    return r.getMinX() >= 0 && r.getMinY() >= 0 && r.getMaxX() <= Game::SCREEN_SIZE.x && r.getMaxY() <= Game::SCREEN_SIZE.y;
+}
+
+// Apart, allowing a point of rounding where two boxes only touch.
+bool apart(const engine::Rect& a, const engine::Rect& b) {
+    return a.getMaxX() <= b.getMinX() + 1 || b.getMaxX() <= a.getMinX() + 1 || a.getMaxY() <= b.getMinY() + 1 ||
+           b.getMaxY() <= a.getMinY() + 1;
+}
+
+bool inside(const engine::Rect& inner, const engine::Rect& outer) {
+    return inner.getMinX() >= outer.getMinX() - 1 && inner.getMaxX() <= outer.getMaxX() + 1 &&
+           inner.getMinY() >= outer.getMinY() - 1 && inner.getMaxY() <= outer.getMaxY() + 1;
+}
+
+// The first visible node below root showing `picture`.
+engine::Node* withPicture(engine::Node* root, const std::string& picture) {
+    if (!root) return nullptr;
+    if (auto* s = dynamic_cast<engine::Sprite*>(root))
+        if (s->getTexture() && s->getTexture()->getName() == picture && s->isVisibleInTree()) return s;
+    if (engine::MenuItem* item = itemWithPicture(root, picture))
+        if (item->isVisibleInTree()) return item;
+    for (engine::Node* child : root->getChildren())
+        if (engine::Node* found = withPicture(child, picture)) return found;
+    return nullptr;
+}
+
+void labelsBelow(engine::Node* root, std::vector<engine::Label*>& out) {
+    for (engine::Node* child : root->getChildren()) {
+        if (auto* l = dynamic_cast<engine::Label*>(child)) out.push_back(l);
+        labelsBelow(child, out);
+    }
+}
+
+}  // namespace
+
+class ScreenFit : public RecordFixture {
+protected:
+    void expectTappable(const engine::Node* button, const char* what) {
+        ASSERT_NE(button, nullptr) << what;
+        const engine::Rect r = screenRect(button);
+        EXPECT_TRUE(onScreen(r)) << what << " at " << str(r);
+    }
+};
+
+// Each popup drawn in the shared 560-wide frame: its close button is whole on the screen and a
+// tap at its centre closes the popup.
+struct CloseCase {
+    const char* name;
+    std::function<void(ScreenFit&)> open;
+    std::function<engine::Node*(ScreenFit&)> closeButton;
+    std::function<bool(ScreenFit&)> isOpen;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class PopupClose : public ScreenFit, public ::testing::WithParamInterface<CloseCase> {
+public:
+    TitleScene* main() { return screen(); }
+    LayerManager* battle() { return field(); }
+    void wait(double s) { stepSeconds(s); }
+};
+
+TEST_P(PopupClose, TheCloseButtonIsOnTheScreenAndTakesATapAtItsCentre) {
+    const CloseCase& c = GetParam();
+    startBattle();
+    c.open(*this);
+    stepSeconds(1.0);
+    ASSERT_TRUE(c.isOpen(*this));
+    engine::Node* close = c.closeButton(*this);
+    ASSERT_NO_FATAL_FAILURE(expectTappable(close, c.name));
+    press(close);
+    stepSeconds(1.0);
+    EXPECT_FALSE(c.isOpen(*this)) << c.name << ": a tap at the close button's centre";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SharedFrame, PopupClose,
+    ::testing::Values(
+        CloseCase{"purchase",
+                  [](ScreenFit&) {
+                      Game::getInstance()->selectedItem = 0;
+                      Game::getInstance()->popupRequest = 1;
+                  },
+                  [](ScreenFit&) { return withPicture(LayerManager::getInstance()->popupDialog->buttonMenu, "UI/btn_close.png"); },
+                  [](ScreenFit&) { return LayerManager::getInstance()->popupDialog->isShown(); }},
+        CloseCase{"login_bonus", [](ScreenFit&) { TitleScene::getInstance()->ShowDailyReward(); },
+                  [](ScreenFit&) { return withPicture(TitleScene::getInstance()->dailyRewardNode, "UI/btn_close.png"); },
+                  [](ScreenFit&) { return TitleScene::getInstance()->dailyRewardNode != nullptr; }},
+        CloseCase{"crystal", [](ScreenFit&) { TitleScene::getInstance()->ShowCrystalDialog(); },
+                  [](ScreenFit&) { return withPicture(TitleScene::getInstance()->crystalDialog->frameNode, "UI/btn_close.png"); },
+                  [](ScreenFit&) { return TitleScene::getInstance()->crystalDialog->isShowing; }},
+        CloseCase{"casino_bet",
+                  [](ScreenFit& f) {
+                      consinoDialog* casino = TitleScene::getInstance()->casinoDialog;
+                      TitleScene::getInstance()->gameNode->consinoBtnCallback(TitleScene::getInstance()->gameNode->casinoButton);
+                      static_cast<PopupClose&>(f).wait(2.7);
+                      casino->popupBtnCallback(casino->playButton);
+                  },
+                  [](ScreenFit&) { return withPicture(TitleScene::getInstance()->casinoDialog->betPopup, "UI/btn_close.png"); },
+                  [](ScreenFit&) { return TitleScene::getInstance()->casinoDialog->betPopup->isVisible(); }},
+        CloseCase{"message", [](ScreenFit&) { TitleScene::getInstance()->ShowMsgBox("The game cannot save."); },
+                  [](ScreenFit&) { return withPicture(TitleScene::getInstance()->msgDialog->frameNode, "UI/btn_close.png"); },
+                  [](ScreenFit&) { return TitleScene::getInstance()->msgDialog->rootNode->isVisible(); }}),
+    [](const ::testing::TestParamInfo<CloseCase>& i) { return std::string(i.param.name); });
+
+// The victory popup after it has grown: the title beside the figure and the close button are on
+// the screen, and the clear-bonus badge covers neither the share button's label nor the battle
+// time.
+TEST_F(ScreenFit, TheVictoryPopupShowsItsTitleCloseButtonShareLabelAndTime) {
+    SavedGame s = SavedGame::pastTutorial();
+    s.bossLevel = 3;
+    start(s);
+    skipLoading();
+    field()->KilledBoss();
+    ASSERT_TRUE(stepToPushedScene(3));
+    stepSeconds(1.0);
+    engine::Node* scene = engine::Director::instance().getRunningScene();
+    engine::Node* title = withPicture(scene, "UI/ttl_victry.png");
+    engine::Node* figure = withPicture(scene, "UI/victry_01.png");
+    if (!figure) figure = withPicture(scene, "UI/victry_02.png");  // it cheers in two frames
+    engine::Node* close = withPicture(scene, "UI/btn_close.png");
+    engine::Node* share = withPicture(scene, "UI/btn_share_win.png");
+    engine::Node* badge = withPicture(scene, "UI/btn_crear_bonus_jp.png");
+    ASSERT_TRUE(title && figure && close && share && badge);
+    // Captions and values are added row by row: caption j, then value j.
+    std::vector<engine::Label*> rows;
+    labelsBelow(scene, rows);
+    ASSERT_GE(rows.size(), 10u);
+    for (engine::Node* n : {title, figure, close, share, badge}) EXPECT_TRUE(onScreen(screenRect(n))) << str(screenRect(n));
+    EXPECT_TRUE(apart(screenRect(title), screenRect(close))) << str(screenRect(title)) << " " << str(screenRect(close));
+    EXPECT_TRUE(apart(screenRect(figure), screenRect(rows[0])));
+    // The badge sits on the share button's right half; its label keeps to the left.
+    const engine::Rect shareBox = screenRect(share);
+    const engine::Rect labelPlace(shareBox.getMinX() + 10, shareBox.getMinY() + 8, 150, 64);
+    EXPECT_TRUE(apart(screenRect(badge), labelPlace)) << str(screenRect(badge));
+    EXPECT_TRUE(apart(screenRect(badge), screenRect(rows[9]))) << "the battle time";
+    EXPECT_TRUE(apart(screenRect(badge), screenRect(rows[8])));
+    press(close);
+    step(2);
+    EXPECT_EQ(engine::Director::instance().getSceneCount(), 1u);
+}
+
+// The achievement rows, 120 apart, stand apart; each row holds its name and its receive button
+// side by side, and a collectable reward takes a tap at the button's centre.
+TEST_F(ScreenFit, AchievementRowsStandApartAndTheirReceiveButtonsTakeTaps) {
+    startBattle();
+    AchManager::getInstance()->UnlockAch(0);
+    openWithRecordButton();
+    tapItem(book()->achTabButton);
+    stepSeconds(0.3);
+    ASSERT_GE(book()->achItems.size(), 3u);
+    for (size_t i = 0; i + 1 < book()->achItems.size(); ++i) {
+        SCOPED_TRACE(i);
+        engine::Node* row = book()->achItems[i];
+        const engine::Rect frame = screenRect(row);
+        EXPECT_TRUE(apart(frame, screenRect(book()->achItems[i + 1]))) << str(frame);
+        engine::Node* name = row->getChildByTag(98);
+        engine::Node* button = row->getChildByTag(99);
+        ASSERT_TRUE(name && button);
+        EXPECT_TRUE(inside(screenRect(name), frame)) << "name " << str(screenRect(name));
+        EXPECT_TRUE(inside(screenRect(button), frame)) << "button " << str(screenRect(button));
+        EXPECT_TRUE(apart(screenRect(name), screenRect(button)));
+    }
+    const int stone = game()->stone;
+    press(book()->achItems[0]->getChildByTag(99));
+    EXPECT_EQ(game()->stone, stone + ACH_REWARD[0]) << "the first row's reward";
+}
+
+// The login bonus: each day's caption stands above its button, and the claimed mark between
+// the button's label and its count.
+TEST_F(ScreenFit, LoginBonusCaptionsStandAboveTheirDays) {
+    startBattle();
+    screen()->ShowDailyReward();
+    stepSeconds(1.0);
+    engine::Node* window = screen()->dailyRewardNode->getChildByTag(999);
+    ASSERT_NE(window, nullptr);
+    std::vector<engine::Node*> captions;
+    for (engine::Node* n : window->getChildren())
+        if (dynamic_cast<engine::Label*>(n)) captions.push_back(n);
+    ASSERT_EQ(captions.size(), 10u);
+    engine::Node* title = withPicture(window, "UI/loguinbonusTitle.png");
+    ASSERT_NE(title, nullptr);
+    for (int d = 0; d < 10; ++d) {
+        SCOPED_TRACE(d);
+        engine::Node* day = window->getChildByTag(100 + d);
+        ASSERT_NE(day, nullptr);
+        EXPECT_TRUE(onScreen(screenRect(day)));
+        EXPECT_TRUE(apart(screenRect(captions[static_cast<size_t>(d)]), screenRect(day))) << str(screenRect(day));
+        EXPECT_TRUE(apart(screenRect(captions[static_cast<size_t>(d)]), screenRect(title)));
+        engine::Node* mark = day->getChildByTag(99);
+        ASSERT_NE(mark, nullptr);
+        // The button's label fills its top 34 points.
+        const engine::Rect b = screenRect(day);
+        EXPECT_LE(screenRect(mark).getMaxY(), b.getMaxY() - 34) << "the mark over the label";
+    }
+}
+
+// The summon panel, slid in, holds the dragon-knight row inside its background.
+TEST_F(ScreenFit, TheSummonPanelHoldsTheDragonKnightRow) {
+    startBattle();
+    MainLayer* base = field()->mainLayer;
+    base->setEnableMenu(false);
+    stepSeconds(1.0);
+    const engine::Rect panel = screenRect(base->panelBackground);
+    int checked = 0;
+    for (engine::Node* n : base->panelNode->getChildren()) {
+        if (n == base->panelBackground || !n->isVisible()) continue;
+        if (dynamic_cast<engine::Menu*>(n)) {
+            for (engine::Node* item : n->getChildren()) {
+                EXPECT_TRUE(inside(screenRect(item), panel)) << "button " << str(screenRect(item));
+                ++checked;
+            }
+            continue;
+        }
+        if (!dynamic_cast<engine::Label*>(n)) continue;
+        EXPECT_TRUE(inside(screenRect(n), panel)) << static_cast<engine::Label*>(n)->getString() << " " << str(screenRect(n));
+        ++checked;
+    }
+    EXPECT_TRUE(inside(screenRect(base->knightCountLabel), panel));
+    EXPECT_GT(checked, 0);
+}
+
+// The record page's ninth row ends above the monster bar; the tabs stand on the screen.
+TEST_F(ScreenFit, TheRecordRowsEndAboveTheMonsterBar) {
+    startBattle();
+    openWithRecordButton();
+    engine::Node* bar = withPicture(book()->recordBase, "UI/Record/menu_play_record_mid-title.png");
+    ASSERT_NE(bar, nullptr);
+    for (int i = 0; i < RecordDialog::kRecordRows; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(apart(screenRect(book()->recordValueLabels[i]), screenRect(bar))) << str(screenRect(book()->recordValueLabels[i]));
+    }
+    for (engine::Node* tab : {static_cast<engine::Node*>(book()->recordTabButton), static_cast<engine::Node*>(book()->monsterTabButton),
+                              static_cast<engine::Node*>(book()->achTabButton)})
+        EXPECT_TRUE(onScreen(screenRect(tab))) << str(screenRect(tab));
+}
+
+// At the boss's end of the tower the casino button stands clear of the boss and of the left
+// column of buttons.
+TEST_F(ScreenFit, TheCasinoButtonStandsClearOfTheBossAndTheLeftButtons) {
+    startBattle();
+    view()->moveToTop();
+    stepSeconds(1.0);
+    engine::Node* casino = view()->casinoButton;
+    ASSERT_TRUE(casino && casino->isVisibleInTree());
+    EXPECT_TRUE(apart(screenRect(casino), screenRect(boss()->bossSprite))) << str(screenRect(casino));
+    for (engine::Node* b : {static_cast<engine::Node*>(screen()->recordButton), withPicture(screen(), "UI/btn_screenshot.png"),
+                            withPicture(screen(), "UI/btn_sound_on.png")}) {
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(apart(screenRect(casino), screenRect(b))) << str(screenRect(b));
+    }
+}
+
+// On Japanese devices the web-view ad stays on the screen over the message box and the option
+// dialog: their close buttons are not under it.
+TEST_F(ScreenFit, CloseButtonsShownWithTheWebViewAdAreClearOfIt) {
+    startBattle();
+    const auto& ads = AdsManager::getInstance()->webViewAds();
+    ASSERT_FALSE(ads.empty()) << "a Japanese device has the web-view ad";
+    auto expectClear = [&](engine::Node* close, const char* what) {
+        ASSERT_NE(close, nullptr) << what;
+        for (const auto& ad : ads) {
+            const engine::Rect box(ad.position.x - ad.size.width / 2, ad.position.y - ad.size.height / 2, ad.size.width,
+                                   ad.size.height);
+            EXPECT_TRUE(apart(screenRect(close), box)) << what << " " << str(screenRect(close)) << " under " << str(box);
+        }
+        EXPECT_TRUE(onScreen(screenRect(close))) << what;
+    };
+    screen()->ShowMsgBox("The game cannot save.");
+    stepSeconds(0.5);
+    expectClear(withPicture(screen()->msgDialog->frameNode, "UI/btn_close.png"), "message");
+
+    OptionDialog options;
+    options.init();
+    screen()->addChild(options.rootNode, 1500);
+    options.show();
+    stepSeconds(0.6);
+    expectClear(withPicture(options.rootNode, "UI/btn_close.png"), "options");
+    options.rootNode->removeFromParent();
+}
+
+// A destroyed floor's six DAMAGED texts, seen with the main base in view, stay on the screen
+// and below the top bar.
+TEST_F(ScreenFit, ADestroyedFloorsTextsStayOnTheScreenBelowTheTopBar) {
+    SavedGame s = SavedGame::pastTutorial();
+    s.enabledLayers = 3;
+    s.heroes = {{1, 5}, {2, 3}};
+    start(s);
+    skipLoading();
+    JobFloor* floor = field()->level1;
+    boss()->AttackEnemy(1);
+    ASSERT_TRUE(stepUntil([&] { return game()->disableCategory[1]; }, 12.0)) << "the fireball never lands";
+    stepSeconds(0.5);
+    // The battlefield view ends where the top bar begins.
+    const engine::Rect viewBox = screenRect(view()->scrollView);
+    int texts = 0;
+    for (engine::Node* n : floor->effectLayer->getChildren()) {
+        auto* sprite = dynamic_cast<engine::Sprite*>(n);
+        if (!sprite || !sprite->getTexture() || sprite->getTexture()->getName().find("txt_dameged") == std::string::npos) continue;
+        ++texts;
+        const engine::Rect r = screenRect(sprite);
+        EXPECT_TRUE(onScreen(r)) << str(r);
+        EXPECT_LE(r.getMaxY(), viewBox.getMaxY() + 1) << str(r);
+    }
+    EXPECT_EQ(texts, 6);
+}
+
+// The monster book's previous arrow is the next arrow drawn mirrored, so its picture carries
+// nothing that reads one way only: flipped top to bottom it is the same picture.
+TEST_F(ScreenFit, TheArrowPictureReadsTheSameMirrored) {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(engine::readPng(engine::FileUtils::instance().fullPathForFilename("UI/slide_left.png"), w, h, px));
+    auto inkAt = [&](int x, int y) { return engine::unpackRGBA(px[static_cast<size_t>(y) * w + x]).a > 128; };
+    int differing = 0, inked = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (inkAt(x, y)) ++inked;
+            if (inkAt(x, y) != inkAt(x, h - 1 - y)) ++differing;
+        }
+    EXPECT_GT(inked, w * h / 10) << "an arrow is drawn";
+    EXPECT_LE(differing, w * 2) << "of " << inked << " inked pixels";
+}
+
+// The number sheets' glyphs fill their cells: the digits of a sum on the top bar stand as
+// close as the letters of a word, not a cell's width apart.
+class NumberSheets : public rendertest::RenderOffscreen,
+                     public ::testing::WithParamInterface<std::tuple<const char*, int, int, char>> {};
+
+TEST_P(NumberSheets, DigitsStandClose) {
+    const auto& [sheet, cellW, cellH, first] = GetParam();
+    engine::FileUtils::instance().addSearchPath(QV_GENERATED_DIR);
+    auto& d = engine::Director::instance();
+    engine::Scene* scene = engine::Scene::create();
+    engine::Label* number = engine::Label::createWithCharMap("2048", sheet, cellW, cellH, first);
+    ASSERT_NE(number, nullptr);
+    number->setAnchorPoint(engine::Vec2(0, 0));
+    number->setPosition(100, 400);
+    scene->addChild(number);
+    d.runWithScene(scene);
+    d.step(1.f / 60);
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(renderer->readPixels(w, h, px));
+    // Columns with ink (glyph or outline, over the black screen) across the label's row; the
+    // widest run of empty columns between digits.
+    std::vector<bool> inked(static_cast<size_t>(w), false);
+    for (int x = 0; x < w; ++x)
+        for (int y = 400; y < 400 + cellH; ++y)
+            if (const engine::Color4B c = rendertest::at(px, w, h, x, y); c.r + c.g + c.b > 40) inked[static_cast<size_t>(x)] = true;
+    int firstInk = -1, lastInk = -1;
+    for (int x = 0; x < w; ++x)
+        if (inked[static_cast<size_t>(x)]) {
+            if (firstInk < 0) firstInk = x;
+            lastInk = x;
+        }
+    ASSERT_GE(firstInk, 0) << "nothing drawn";
+    int widestGap = 0, gap = 0;
+    for (int x = firstInk; x <= lastInk; ++x) {
+        gap = inked[static_cast<size_t>(x)] ? 0 : gap + 1;
+        widestGap = std::max(widestGap, gap);
+    }
+    EXPECT_LE(widestGap, cellW / 4) << sheet << ": digits " << widestGap << " apart in cells of " << cellW;
+}
+
+INSTANTIATE_TEST_SUITE_P(TopBar, NumberSheets,
+                         ::testing::Values(std::make_tuple("UI/numbers/num_text_orange.png", 28, 32, ','),
+                                           std::make_tuple("UI/numbers/num_text_white.png", 18, 22, ','),
+                                           std::make_tuple("UI/num_loginbonus.png", 22, 30, '/')));
+
+// The purchase popup's big picture stands inside the frame, beside the page's first texts.
+TEST_F(ScreenFit, ThePurchasePicturesStandInsideTheFrameBesideTheirTexts) {
+    startBattle();
+    PopUpDialogForLayer* popup = field()->popupDialog;
+    struct Page {
+        const char* name;
+        int base, item;
+        bool knights;
+    };
+    for (const Page& p : {Page{"hire", 1, 0, false}, Page{"knight", 0, 0, true}, Page{"summon", 0, 0, false}}) {
+        SCOPED_TRACE(p.name);
+        game()->knightPageRequest = p.knights;
+        game()->selectedItem = p.item;
+        game()->popupRequest = p.base;
+        stepSeconds(1.0);
+        ASSERT_TRUE(popup->isShown());
+        const engine::Rect picture = screenRect(popup->itemImage);
+        EXPECT_TRUE(inside(picture, screenRect(popup->window))) << str(picture);
+        for (engine::Label* line : popup->textLineA)
+            if (!line->getString().empty()) {
+                EXPECT_TRUE(apart(picture, screenRect(line))) << line->getString() << " " << str(screenRect(line));
+            }
+        press(withPicture(popup->buttonMenu, "UI/btn_close.png"));
+        stepSeconds(1.0);
+        ASSERT_FALSE(popup->isShown());
+    }
+}
+
+// The review and video dialogs hang their picture from 20 below the panel's top, where a
+// panel's own title would be: the panel draws nothing there that the picture hides or that
+// peeks out around it.
+TEST_F(ScreenFit, TheReviewPanelLeavesItsTopToThePicture) {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(engine::readPng(engine::FileUtils::instance().fullPathForFilename("UI/Review/dialog.png"), w, h, px));
+    ASSERT_GT(h, 60);
+    // Below the border and its highlight, across the middle where a centred title would stand.
+    const engine::Color4B fill = engine::unpackRGBA(px[static_cast<size_t>(30) * w + w / 2]);
+    int marked = 0;
+    for (int y = 16; y < 44; ++y)
+        for (int x = w / 2 - 80; x < w / 2 + 80; ++x) {
+            const engine::Color4B c = engine::unpackRGBA(px[static_cast<size_t>(y) * w + x]);
+            if (std::abs(c.r - fill.r) + std::abs(c.g - fill.g) + std::abs(c.b - fill.b) > 24) ++marked;
+        }
+    EXPECT_EQ(marked, 0) << "pixels drawn over the panel's fill under its picture";
+}
+
+// Every boss, seen at its end of the tower, shows its HP frame inside the battlefield view,
+// clear of the casino button, and the boss itself in view.
+class BossInView : public ScreenFit, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BossInView, ItsHpFrameShowsInsideTheViewClearOfTheCasinoButton) {
+    const int type = GetParam();
+    SavedGame s = SavedGame::pastTutorial();
+    s.bossLevel = type;
+    s.enabledLayers = std::min(type, 10);
+    save(s);
+    DataManager::getInstance()->saveData(("MY_BOSS_TYPE_[" + std::to_string(type) + "]").c_str(), type, true);
+    DataManager::getInstance()->saveData(("MY_BOSS_Created_BY_LEVEL_[" + std::to_string(type) + "]").c_str(), false, true);
+    start();
+    skipLoading();
+    ASSERT_EQ(game()->bossType, type);
+    view()->moveToTop();
+    stepSeconds(1.0);
+    const engine::Rect viewBox = screenRect(view()->scrollView);
+    const engine::Rect frame = screenRect(boss()->hpFrame);
+    EXPECT_TRUE(inside(frame, viewBox)) << "HP frame " << str(frame) << " in the view " << str(viewBox);
+    EXPECT_TRUE(apart(frame, screenRect(view()->casinoButton))) << str(frame);
+    const engine::Rect body = screenRect(boss()->bossSprite);
+    EXPECT_TRUE(body.intersectsRect(viewBox)) << str(body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, BossInView, ::testing::Range(1, 16));
+
+// The casino's result dialog: its picture stands under the three result lines, for a win and
+// for a loss.
+TEST_F(ScreenFit, TheCasinoResultPictureStandsUnderItsLines) {
+    startBattle();
+    consinoDialog* casino = screen()->casinoDialog;
+    for (int result : {0, 1}) {
+        SCOPED_TRACE(result);
+        casino->resultCallback(nullptr, result);
+        stepSeconds(1.0);  // it has grown in
+        const engine::Rect picture = screenRect(casino->resultPicture);
+        for (engine::Label* line : casino->resultLabels) {
+            if (line->getString().empty()) continue;
+            EXPECT_TRUE(apart(picture, screenRect(line))) << line->getString() << " over " << str(picture);
+        }
+        EXPECT_TRUE(inside(picture, screenRect(casino->resultFrame))) << str(picture);
+    }
+}

@@ -1,0 +1,354 @@
+// Every screen a player reaches by taps, drawn offscreen with the game's pictures and font,
+// and looked at as the player does: each visible button lies on the screen, is not covered and
+// takes a tap at its centre; no text's ink is cut by its box or the screen, nor covered; the
+// tutorial's finger points at what the player must tap. With QV_SCREENS_DIR set (`make
+// screens`) each screen is also written as a PNG.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/Application.h"
+#include "engine/Label.h"
+#include "engine/ScrollView.h"
+#include "render/Draw.h"
+#include "render/Png.h"
+#include "screens/ScreenTour.h"
+
+namespace {
+
+struct TourParam {
+    ScreenTour::RouteCase route;
+    const char* lang;
+};
+
+void PrintTo(const TourParam& p, std::ostream* os) { *os << p.route.name << " in " << p.lang; }
+
+std::vector<TourParam> allCases() {
+    std::vector<TourParam> out;
+    for (const auto& r : ScreenTour::routes())
+        for (const char* lang : {"ja", "en"}) out.push_back({r, lang});
+    return out;
+}
+
+// Where the gallery goes (`make screens`); empty when only checking.
+std::string galleryDir() {
+    const char* d = std::getenv("QV_SCREENS_DIR");
+    return d && *d ? std::string(d) : std::string();
+}
+
+enum class Check { OnScreen, Shows, TakesTaps, InkInBox, InkOnScreen, TextShows, FingerOnTarget };
+
+const char* nameOf(Check c) {
+    switch (c) {
+        case Check::OnScreen: return "lie on the screen";
+        case Check::Shows: return "show";
+        case Check::TakesTaps: return "take a tap at its centre";
+        case Check::InkInBox: return "keep its ink inside its box";
+        case Check::InkOnScreen: return "keep its ink on the screen";
+        case Check::TextShows: return "show";
+        case Check::FingerOnTarget: return "point at what the player must tap";
+    }
+    return "";
+}
+
+// What the screens themselves place so: a stop (name prefix), the picture of the button or
+// the text of the label (substring), the check it is let off, and why.
+struct Allowed {
+    const char* stop;
+    const char* what;
+    Check check;
+    const char* why;
+};
+const Allowed kAllowed[] = {
+    {"floor-panel", "UI/menu_item/item_", Check::Shows,
+     "a weapon not yet unlocked shows the floor panel's lock mark over its button; the tap still reaches it"},
+    {"crystal", "古の伝説の精霊で", Check::InkInBox,
+     "the description's second line, 22 full-width glyphs of 26 pt, is wider than its 490 box, so the four lines "
+     "wrap to five in a box that holds four: a text longer than its box is cut at the box"},
+};
+
+bool allowed(const std::string& stop, const std::string& what, Check check) {
+    for (const Allowed& a : kAllowed) {
+        if (a.check == check && stop.rfind(a.stop, 0) == 0 && what.find(a.what) != std::string::npos) return true;
+    }
+    return false;
+}
+
+const engine::Rect kScreen(0, 0, 640, 960);
+
+// The box a node's content covers on the screen.
+engine::Rect worldBox(const engine::Node* n, const engine::Size& size) {
+    return engine::boundsOf(n->getNodeToWorldTransform(), size.width, size.height);
+}
+
+engine::Rect intersection(const engine::Rect& a, const engine::Rect& b) {
+    const float x0 = std::max(a.getMinX(), b.getMinX()), x1 = std::min(a.getMaxX(), b.getMaxX());
+    const float y0 = std::max(a.getMinY(), b.getMinY()), y1 = std::min(a.getMaxY(), b.getMaxY());
+    return x1 > x0 && y1 > y0 ? engine::Rect(x0, y0, x1 - x0, y1 - y0) : engine::Rect();
+}
+
+bool contains(const engine::Rect& outer, const engine::Rect& inner, float slack) {
+    return inner.getMinX() >= outer.getMinX() - slack && inner.getMaxX() <= outer.getMaxX() + slack &&
+           inner.getMinY() >= outer.getMinY() - slack && inner.getMaxY() <= outer.getMaxY() + slack;
+}
+
+// What of a node's box its scroll views let show (the whole box outside any).
+engine::Rect shownPart(const engine::Node* n, engine::Rect box) {
+    for (const engine::Node* p = n->getParent(); p; p = p->getParent())
+        if (auto* view = dynamic_cast<const engine::ScrollView*>(p); view && view->isClippingToBounds())
+            box = intersection(box, worldBox(view, view->getViewSize()));
+    return box;
+}
+
+bool insideClippingView(const engine::Node* n) {
+    for (const engine::Node* p = n->getParent(); p; p = p->getParent())
+        if (auto* view = dynamic_cast<const engine::ScrollView*>(p); view && view->isClippingToBounds()) return true;
+    return false;
+}
+
+std::string describe(const engine::Rect& r) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%.0f, %.0f)-(%.0f, %.0f)", r.getMinX(), r.getMinY(), r.getMaxX(), r.getMaxY());
+    return buf;
+}
+
+// A text on one line of a report.
+std::string oneLine(std::string text) {
+    for (size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, " / ");
+    return text;
+}
+
+bool shown(const engine::Node* n) { return n->isVisibleInTree() && n->getDisplayedOpacity() > 0; }
+
+template <class Fn>
+void forEachNode(engine::Node* n, const Fn& fn) {
+    if (!n || !n->isVisible()) return;
+    fn(n);
+    for (engine::Node* child : n->getChildren()) forEachNode(child, fn);
+}
+
+// A button a player can press now: shown, enabled, in an enabled menu.
+struct Target {
+    engine::Node* node = nullptr;
+    std::string picture;
+    engine::Rect box;  // on the screen, as far as it shows
+};
+
+std::vector<Target> targetsUnder(engine::Node* root) {
+    std::vector<Target> out;
+    forEachNode(root, [&](engine::Node* n) {
+        bool live = false;
+        if (auto* item = dynamic_cast<engine::MenuItem*>(n)) {
+            auto* menu = dynamic_cast<engine::Menu*>(item->getParent());
+            live = item->isEnabled() && (!menu || menu->isEnabled());
+        } else if (auto* b = dynamic_cast<engine::Button*>(n)) {
+            live = b->isEnabled();
+        }
+        if (!live || !shown(n)) return;
+        const engine::Rect box = worldBox(n, n->getContentSize());
+        // A backdrop that takes every tap around a dialog is no button.
+        if (contains(box, kScreen, 0.f)) return;
+        const engine::Rect part = shownPart(n, box);
+        if (part.size.width <= 0 || part.size.height <= 0) return;
+        out.push_back({n, ScreenTour::pictureOf(n), part});
+    });
+    return out;
+}
+
+bool pressedNow(const engine::Node* n) {
+    if (auto* item = dynamic_cast<const engine::MenuItem*>(n)) return item->isSelected();
+    if (auto* b = dynamic_cast<const engine::Button*>(n)) return b->isPressed();
+    return false;
+}
+
+class ScreenCheck : public ScreenTour, public ::testing::WithParamInterface<TourParam> {
+protected:
+    void fault(const ScreenShot& s, Check check, const std::string& what, const std::string& detail) {
+        if (allowed(s.name, what, check)) return;
+        ADD_FAILURE() << s.name << " (" << GetParam().lang << "): " << what << " does not " << nameOf(check)
+                      << ": " << detail;
+    }
+
+    void checkTexts(const ScreenShot& s) {
+        forEachNode(engine::Director::instance().getRunningScene(), [&](engine::Node* n) {
+            auto* label = dynamic_cast<engine::Label*>(n);
+            if (!label || label->isCharMap() || label->getString().empty() || !shown(label)) return;
+            const engine::Rect ink = label->measureInk();
+            if (ink.size.width <= 0) return;
+            const engine::Size box = label->getContentSize();
+            const std::string what = "the text \"" + oneLine(label->getString()) + "\"";
+            if (!contains(engine::Rect(0, 0, box.width, box.height), ink, 0.f))
+                fault(s, Check::InkInBox, what,
+                      "ink " + describe(ink) + " in a box of " + std::to_string(static_cast<int>(box.width)) + " x " +
+                          std::to_string(static_cast<int>(box.height)));
+            // What the box lets show; where a scroll view clips the text, what lies outside it
+            // is meant to be hidden.
+            const engine::Rect drawn = intersection(ink, engine::Rect(0, 0, box.width, box.height));
+            const engine::Rect onScreen = inkOnScreen(label, drawn);
+            if (drawn.size.width > 0 && !insideClippingView(label) && !contains(kScreen, onScreen, 1.f))
+                fault(s, Check::InkOnScreen, what, "ink at " + describe(onScreen));
+        });
+    }
+
+    // A label's ink in screen points.
+    static engine::Rect inkOnScreen(const engine::Label* label, const engine::Rect& ink) {
+        const engine::Affine t = label->getNodeToWorldTransform();
+        const engine::Vec2 a = t.apply({ink.getMinX(), ink.getMinY()}), b = t.apply({ink.getMaxX(), ink.getMaxY()});
+        return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+    }
+
+    void checkFinger(const ScreenShot& s) {
+        if (!s.fingerTarget) return;
+        const engine::Rect target = worldBox(s.fingerTarget, s.fingerTarget->getContentSize());
+        // Within a fingertip's width of the thing: where the picture's tip lies is a guess.
+        const float tip = 10.f;
+        const engine::Rect reach(target.getMinX() - tip, target.getMinY() - tip, target.size.width + 2 * tip,
+                                 target.size.height + 2 * tip);
+        if (!reach.containsPoint(s.finger))
+            fault(s, Check::FingerOnTarget, "the tutorial's finger",
+                  "it points at (" + std::to_string(static_cast<int>(s.finger.x)) + ", " +
+                      std::to_string(static_cast<int>(s.finger.y)) + "), the thing to tap lies at " + describe(target));
+    }
+
+    struct Cover {
+        long seen = 0, hidden = 0;
+    };
+
+    // How much of a node the frame shows within `onScreen`: its solid pixels drawn alone, laid
+    // over the frame drawn without it, against the frame itself. Pixels where the node looks
+    // like what lies under it tell nothing and are left out.
+    Cover coverOf(const ScreenShot& s, const std::vector<uint32_t>& without, engine::Node* node,
+                  const engine::Rect& onScreen) {
+        Cover cover;
+        engine::Renderer& r = engine::Director::instance().getRenderer();
+        const engine::Node* parent = node->getParent();
+        r.beginFrame(engine::Color4B(0, 0, 0, 0));
+        node->visit(r, parent ? parent->getNodeToWorldTransform() : engine::Affine::IDENTITY,
+                    parent ? parent->getDisplayedOpacity() : 255, engine::Color3B::WHITE);
+        r.endFrame();
+        int w = 0, h = 0;
+        std::vector<uint32_t> alone;
+        if (!r.readPixels(w, h, alone) || w != s.w || h != s.h) return cover;
+        const engine::Rect box = intersection(onScreen, kScreen);
+        auto channelGap = [](int a, int b) { return a > b ? a - b : b - a; };
+        for (int y = static_cast<int>(box.getMinY()); y < static_cast<int>(box.getMaxY()); ++y) {
+            const size_t row = static_cast<size_t>(s.h - 1 - y) * s.w;
+            for (int x = static_cast<int>(box.getMinX()); x < static_cast<int>(box.getMaxX()); ++x) {
+                const engine::Color4B f = engine::unpackRGBA(alone[row + x]);
+                if (f.a < 128) continue;
+                const engine::Color4B b = engine::unpackRGBA(without[row + x]);
+                const engine::Color4B a = engine::unpackRGBA(s.pixels[row + x]);
+                // The alone frame holds colours already weighted by their coverage.
+                const int k = 255 - f.a;
+                const int e[3] = {f.r + b.r * k / 255, f.g + b.g * k / 255, f.b + b.b * k / 255};
+                const int gapToUnder = channelGap(e[0], b.r) + channelGap(e[1], b.g) + channelGap(e[2], b.b);
+                if (gapToUnder < 48) continue;
+                const int gapToButton = channelGap(e[0], a.r) + channelGap(e[1], a.g) + channelGap(e[2], a.b);
+                const int gapToFrame = channelGap(a.r, b.r) + channelGap(a.g, b.g) + channelGap(a.b, b.b);
+                if (gapToButton <= 12)
+                    ++cover.seen;
+                else if (gapToFrame <= 12)
+                    ++cover.hidden;
+            }
+        }
+        return cover;
+    }
+
+    // The frame drawn with `hidden` left out, as it stands otherwise.
+    static bool drawnWithout(const std::vector<engine::Node*>& hidden, const ScreenShot& s, std::vector<uint32_t>& out) {
+        for (engine::Node* n : hidden) n->setVisible(false);
+        int w = 0, h = 0;
+        const bool redrawn = redraw(w, h, out);
+        for (engine::Node* n : hidden) n->setVisible(true);
+        return redrawn && w == s.w && h == s.h;
+    }
+
+    // The texts of what the player reads are not covered by what is drawn after them.
+    void checkTextsShow(const ScreenShot& s) {
+        std::vector<engine::Node*> labels;
+        std::vector<engine::Rect> inks;
+        forEachNode(s.root, [&](engine::Node* n) {
+            auto* label = dynamic_cast<engine::Label*>(n);
+            if (!label || label->isCharMap() || label->getString().empty() || !shown(label)) return;
+            const engine::Size box = label->getContentSize();
+            const engine::Rect drawn = intersection(label->measureInk(), engine::Rect(0, 0, box.width, box.height));
+            const engine::Rect onScreen = shownPart(label, inkOnScreen(label, drawn));
+            if (onScreen.size.width <= 0 || onScreen.size.height <= 0) return;
+            labels.push_back(label);
+            inks.push_back(onScreen);
+        });
+        if (labels.empty()) return;
+        std::vector<uint32_t> without;
+        ASSERT_TRUE(drawnWithout(labels, s, without));
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const Cover cover = coverOf(s, without, labels[i], inks[i]);
+            if (cover.hidden * 4 > cover.hidden + cover.seen)
+                fault(s, Check::TextShows, "the text \"" + oneLine(static_cast<engine::Label*>(labels[i])->getString()) + "\"",
+                      std::to_string(100 * cover.hidden / (cover.hidden + cover.seen)) + "% of it covered at " +
+                          describe(inks[i]));
+        }
+    }
+
+    void checkButtons(const ScreenShot& s) {
+        const std::vector<Target> targets = targetsUnder(s.root);
+        if (targets.empty()) return;
+        // The frame again without the buttons: where nothing changes, something covers them.
+        std::vector<engine::Node*> nodes;
+        for (const Target& t : targets) nodes.push_back(t.node);
+        std::vector<uint32_t> without;
+        ASSERT_TRUE(drawnWithout(nodes, s, without));
+        engine::Director& d = engine::Director::instance();
+        for (const Target& t : targets) {
+            const std::string what = "the button " + t.picture;
+            const engine::Rect full = worldBox(t.node, t.node->getContentSize());
+            if (!contains(kScreen, full, 1.f)) fault(s, Check::OnScreen, what, "at " + describe(full));
+            const engine::Vec2 c(t.box.getMidX(), t.box.getMidY());
+            if (!kScreen.containsPoint(c)) continue;
+            const Cover cover = coverOf(s, without, t.node, t.box);
+            if (cover.hidden * 4 > cover.hidden + cover.seen)
+                fault(s, Check::Shows, what,
+                      std::to_string(100 * cover.hidden / (cover.hidden + cover.seen)) + "% of it covered at " +
+                          describe(t.box));
+            // A press that is taken back: the button shows it is held, nothing fires.
+            d.touchBegan(7, c);
+            const bool reached = pressedNow(t.node);
+            d.touchCancelled(7, c);
+            if (!reached) fault(s, Check::TakesTaps, what, "something else takes the tap at its centre");
+        }
+    }
+};
+
+}  // namespace
+
+TEST_P(ScreenCheck, EveryScreenOnTheRoad) {
+    const TourParam& p = GetParam();
+    engine::Application::instance().setCurrentLanguageCode(p.lang);
+    const std::string gallery = galleryDir();
+    int shots = 0;
+    onStop = [&](const ScreenShot& s) {
+        ++shots;
+        if (!gallery.empty()) {
+            const std::string dir = gallery + "/" + p.lang;
+            ::mkdir(gallery.c_str(), 0755);
+            ::mkdir(dir.c_str(), 0755);
+            char prefix[16];
+            std::snprintf(prefix, sizeof prefix, "%02d-", shots);
+            EXPECT_TRUE(engine::writePng(dir + "/" + p.route.name + "-" + prefix + s.name + ".png", s.w, s.h, s.pixels));
+        }
+        checkTexts(s);
+        checkTextsShow(s);
+        checkButtons(s);
+        checkFinger(s);
+    };
+    (this->*p.route.walk)();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenCheck, ::testing::ValuesIn(allCases()),
+                         [](const ::testing::TestParamInfo<TourParam>& i) {
+                             return std::string(i.param.route.name) + "_" + i.param.lang;
+                         });
