@@ -64,22 +64,12 @@ struct Allowed {
     Check check;
     const char* why;
 };
-constexpr const char* kHpUnderBar =
-    "known failing, not yet fixed: the boss HP caption and number lie under the HP bar, which is drawn over the 40-high HP frame that holds them";
 const Allowed kAllowed[] = {
     {"floor-panel", "UI/menu_item/item_", Check::Shows,
      "a weapon not yet unlocked shows the floor panel's lock mark over its button; the tap still reaches it"},
     {"crystal", "古の伝説の精霊で", Check::InkInBox,
      "the description's second line, 22 full-width glyphs of 26 pt, is wider than its 490 box, so the four lines "
      "wrap to five in a box that holds four: a text longer than its box is cut at the box"},
-    {"main-base", "HP:", Check::TextShows, kHpUnderBar},
-    {"main-base", "\"2\"", Check::TextShows, kHpUnderBar},
-    {"tutorial-09-finger", "HP:", Check::TextShows, kHpUnderBar},
-    {"tutorial-09-finger", "\"10,55", Check::TextShows, kHpUnderBar},
-    {"tutorial-09-panel", "HP:", Check::TextShows, kHpUnderBar},
-    {"tutorial-09-panel", "\"10,55", Check::TextShows, kHpUnderBar},
-    {"tutorial-14-finger", "HP:", Check::TextShows, kHpUnderBar},
-    {"tutorial-14-finger", "\"10,55", Check::TextShows, kHpUnderBar},
 };
 
 bool allowed(const std::string& stop, const std::string& what, Check check) {
