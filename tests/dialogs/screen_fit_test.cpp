@@ -505,3 +505,23 @@ TEST_F(ScreenFit, TheCasinoResultPictureStandsUnderItsLines) {
         EXPECT_TRUE(inside(picture, screenRect(casino->resultFrame))) << str(picture);
     }
 }
+
+// The video offer hangs its picture from 20 below its panel's top, over its own lines of text
+// 40 lower: every line shows beside the picture, none under it.
+TEST_F(ScreenFit, TheVideoOfferPictureLeavesItsLinesShowing) {
+    startBattle();
+    screen()->SetupVideoDialog();
+    stepSeconds(1.0);  // it has grown in
+    engine::Node* picture = withPicture(screen()->videoDialogWindow, "UI/Review/video_img.png");
+    ASSERT_NE(picture, nullptr);
+    std::vector<engine::Label*> lines;
+    labelsBelow(screen()->videoDialogWindow, lines);
+    int read = 0;
+    for (engine::Label* line : lines) {
+        if (line->getString().empty()) continue;
+        ++read;
+        EXPECT_TRUE(apart(screenRect(picture), screenRect(line)))
+            << line->getString() << " at " << str(screenRect(line)) << " under " << str(screenRect(picture));
+    }
+    EXPECT_GE(read, 4);
+}
