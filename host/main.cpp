@@ -211,11 +211,9 @@ int main(int argc, char** argv) {
     AppDelegate::addBuildFolders();
     std::string folder;
     if (!claimDataFolder(folder)) {
-        std::string text = LocalizedString("MSG_ALREADY_RUNNING",
-                                           "The game is already running\non this data folder:\n%s");
-        const size_t at = text.find("%s");
-        if (at != std::string::npos) text.replace(at, 2, folder);
-        tellPlayer(text, !opt.headless);
+        tellPlayer(LocalizedStringWithName("MSG_ALREADY_RUNNING",
+                                           "The game is already running\non this data folder:\n%s", folder),
+                   !opt.headless);
         return 1;
     }
 

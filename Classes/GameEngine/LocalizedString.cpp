@@ -36,3 +36,10 @@ void LocalizedStringReset() {
     delete g_texts;
     g_texts = nullptr;
 }
+
+std::string LocalizedStringWithName(const std::string& key, const std::string& fallback, const std::string& name) {
+    std::string text = LocalizedString(key, fallback);
+    const size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, name);
+    return text;
+}

@@ -16,15 +16,6 @@
 #include "scene/TitleScene.h"
 
 
-namespace {
-// A text of the language file with its "%s" replaced by a name (the file's text is never a format).
-std::string withName(std::string text, const char* name) {
-    const size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, name);
-    return text;
-}
-}  // namespace
-
 // The library-load hook and the desktop program make the application here.
 engine::App* engine::createApplication() { return new AppDelegate(); }
 
@@ -79,8 +70,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     std::string why;
     if (!DataManager::storeUsable(why)) {
         engine::log("The game cannot keep its progress: %s", why.c_str());
-        refusal_ = withName(LocalizedString("MSG_STORE_CANNOT_OPEN", "The saved game cannot be opened:\n%s\nThe game cannot start."),
-                              why.c_str());
+        refusal_ = LocalizedStringWithName("MSG_STORE_CANNOT_OPEN",
+                                           "The saved game cannot be opened:\n%s\nThe game cannot start.", why);
         noticeFirst_ = true;
         director.runWithScene(NoticeScene::scene(refusal_, [this]() { refusalClosed_ = true; }));
         return true;
@@ -89,10 +80,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // new game starts over the old one.
     const std::string& aside = engine::Settings::instance().setAsidePath();
     if (!aside.empty()) {
-        const std::string text = withName(
-            LocalizedString("MSG_STORE_SET_ASIDE",
-                            "The saved game could not be read.\nIt was kept as\n%s\nA new game starts."),
-            aside.c_str());
+        const std::string text = LocalizedStringWithName(
+            "MSG_STORE_SET_ASIDE", "The saved game could not be read.\nIt was kept as\n%s\nA new game starts.", aside);
         noticeFirst_ = true;
         director.runWithScene(NoticeScene::scene(text, [this]() { startGame(); }));
         return true;
