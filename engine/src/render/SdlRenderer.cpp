@@ -820,7 +820,8 @@ private:
             SDL_QueryTexture(t, nullptr, nullptr, &qw, &qh);
             if (qw != w || qh != h) {
                 SDL_DestroyTexture(t);
-                uploaded_.erase(tex);
+                uploaded_.erase(it);
+                it = uploaded_.end();
                 tex->rendererHandle = nullptr;
                 t = nullptr;
             }
@@ -834,7 +835,7 @@ private:
                 return nullptr;
             }
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-            uploaded_[tex] = Uploaded{t, frames_};
+            it = uploaded_.insert_or_assign(tex, Uploaded{t, frames_}).first;
             tex->rendererHandle = t;
             tex->rendererRevision = 0;
             tex->releaseHandle = [this, tex](void* h) {
@@ -843,7 +844,7 @@ private:
                 tex->rendererHandle = nullptr;
             };
         }
-        Uploaded& entry = uploaded_[tex];
+        Uploaded& entry = it->second;
         if (tex->rendererRevision != tex->getRevision()) {
             const Texture* reading = tex;
             const bool wasPlaceholder = tex->isPlaceholder();
