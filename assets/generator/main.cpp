@@ -326,6 +326,10 @@ void drawLabel(Canvas& c, Fonts& fonts, const Picture& p, const std::string& tex
 
 Rgba kInk{24, 20, 30, 255};
 Rgba kWhite{255, 255, 255, 255};
+// A boss's eye whites and horns, in colours nothing else is drawn in: a screen shows where its
+// face and head are.
+Rgba kEyeWhite{255, 250, 232, 255};
+Rgba kHorn{240, 230, 200, 255};
 
 // Frame f of n as a phase in [0, 1).
 float phase(const Picture& p) { return p.frames > 1 ? static_cast<float>(p.frame - 1) / p.frames : 0.f; }
@@ -378,8 +382,8 @@ void drawBoss(Canvas& c, const Picture& p) {
     c.framedEllipse(w * 0.3f + stride * w * 0.05f, h * 0.92f, w * 0.13f, h * 0.07f, 3, dark, kInk);
     c.framedEllipse(w * 0.7f - stride * w * 0.05f, h * 0.92f, w * 0.13f, h * 0.07f, 3, dark, kInk);
     // Horns, body, belly.
-    c.polygon({{w * 0.25f, h * 0.3f + bob}, {w * 0.12f, h * 0.04f}, {w * 0.38f, h * 0.2f + bob}}, Rgba{240, 230, 200, 255});
-    c.polygon({{w * 0.75f, h * 0.3f + bob}, {w * 0.88f, h * 0.04f}, {w * 0.62f, h * 0.2f + bob}}, Rgba{240, 230, 200, 255});
+    c.polygon({{w * 0.25f, h * 0.3f + bob}, {w * 0.12f, h * 0.04f}, {w * 0.38f, h * 0.2f + bob}}, kHorn);
+    c.polygon({{w * 0.75f, h * 0.3f + bob}, {w * 0.88f, h * 0.04f}, {w * 0.62f, h * 0.2f + bob}}, kHorn);
     c.framedEllipse(w / 2, h * 0.52f + bob, w * 0.44f, h * 0.38f, 4, body, kInk);
     c.ellipse(w / 2, h * 0.62f + bob, w * 0.26f, h * 0.2f, light);
     // Arms swing by frame.
@@ -387,8 +391,8 @@ void drawBoss(Canvas& c, const Picture& p) {
     c.framedEllipse(w * 0.08f, h * 0.55f + sw, w * 0.08f, h * 0.16f, 3, dark, kInk);
     c.framedEllipse(w * 0.92f, h * 0.55f - sw, w * 0.08f, h * 0.16f, 3, dark, kInk);
     // Eyes and mouth.
-    c.framedEllipse(w * 0.38f, h * 0.4f + bob, w * 0.07f, h * 0.06f, 2, kWhite, kInk);
-    c.framedEllipse(w * 0.62f, h * 0.4f + bob, w * 0.07f, h * 0.06f, 2, kWhite, kInk);
+    c.framedEllipse(w * 0.38f, h * 0.4f + bob, w * 0.07f, h * 0.06f, 2, kEyeWhite, kInk);
+    c.framedEllipse(w * 0.62f, h * 0.4f + bob, w * 0.07f, h * 0.06f, 2, kEyeWhite, kInk);
     c.ellipse(w * 0.38f + stride * 3, h * 0.41f + bob, w * 0.03f, h * 0.03f, kInk);
     c.ellipse(w * 0.62f + stride * 3, h * 0.41f + bob, w * 0.03f, h * 0.03f, kInk);
     float open = 0.03f + 0.03f * (p.frame % 2);
