@@ -399,6 +399,38 @@ void drawBoss(Canvas& c, const Picture& p) {
     c.framedEllipse(w / 2, h * 0.56f + bob, w * 0.14f, h * open + 2, 2, Rgba{120, 20, 30, 255}, kInk);
 }
 
+// Bat wings rising from the shoulders of the figure in the picture's box to the picture's top,
+// kept to the box's columns; they beat with the frame.
+void drawWings(Canvas& c, const Picture& p) {
+    const float bx = p.boxX, bw = p.boxW, by = p.boxY, bh = p.boxH;
+    // The tips reach where a boss's horns would, under the HP frame's lower half.
+    const float top = c.h() * 0.04f, root = by + bh * 0.28f;
+    const float beat = std::sin(phase(p) * 2 * static_cast<float>(M_PI)) * bw * 0.03f;
+    Rgba skin = shade(p.colour, 0.7f), bone = shade(p.colour, 0.4f);
+    for (float side : {-1.f, 1.f}) {
+        // x measured from the box's middle outwards, y down from the wing's top to its root.
+        auto at = [&](float out, float down) {
+            return std::make_pair(bx + bw / 2 + side * (bw / 2) * out, top + (root - top) * down);
+        };
+        const std::vector<std::pair<float, float>> wing = {
+            at(0.3f, 1.f), at(0.5f + beat / bw, 0.f), at(0.98f, 0.3f), at(0.9f, 1.05f),
+            at(0.75f, 0.9f), at(0.62f, 1.1f), at(0.48f, 0.95f)};
+        c.polygon(wing, kInk);
+        // The membrane, inset from the ink towards the wing's middle.
+        float mx = 0, my = 0;
+        for (auto& q : wing) {
+            mx += q.first / static_cast<float>(wing.size());
+            my += q.second / static_cast<float>(wing.size());
+        }
+        std::vector<std::pair<float, float>> inner;
+        for (auto& q : wing) inner.push_back({mx + (q.first - mx) * 0.93f, my + (q.second - my) * 0.97f});
+        c.polygon(inner, skin);
+        // The arm to the tip and the fingers spreading from it.
+        c.line(wing[0].first, wing[0].second, wing[1].first, wing[1].second, 5, bone);
+        for (int i : {2, 4, 6}) c.line(wing[1].first, wing[1].second, wing[i].first, wing[i].second, 3, bone);
+    }
+}
+
 void drawEffect(Canvas& c, const Picture& p) {
     const float w = c.w(), h = c.h(), ph = phase(p);
     const float grow = p.frames > 1 ? 0.55f + 0.45f * p.frame / p.frames : 1.f;
@@ -552,10 +584,12 @@ void drawPicture(Canvas& c, Fonts& fonts, const Picture& p) {
         c.rect(h / 2, h * 0.2f, w - h / 2, h * 0.4f, withAlpha(kWhite, 80));
     } else if (s == "hero") {
         drawHero(c, p);
-    } else if (s == "boss") {
+    } else if (s == "boss" || s == "winged") {
         // The box, when given, is where the body goes: the layout puts the boss's HP frame or
-        // the casino button over the rest.
+        // the casino button over the rest, or the monster book crops it. A winged boss's wings
+        // fill its columns above the body.
         if (p.boxW > 0 && p.boxH > 0) {
+            if (s == "winged") drawWings(c, p);
             Canvas body(static_cast<int>(p.boxW), static_cast<int>(p.boxH));
             drawBoss(body, p);
             c.paintCanvas(body, static_cast<int>(p.boxX), static_cast<int>(p.boxY));
