@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "GameEngine/CommonDialog.h"
+#include "GameEngine/PagedScrollView.h"
 #include "battle/MainLayer.h"
 #include "core/GameTables.h"
 #include "dialogs/CrystalDialog.h"
@@ -461,29 +464,131 @@ TEST_F(ScreenFit, TheReviewPanelLeavesItsTopToThePicture) {
     EXPECT_EQ(marked, 0) << "pixels drawn over the panel's fill under its picture";
 }
 
-// Every boss, seen at its end of the tower, shows its HP frame inside the battlefield view,
-// clear of the casino button, and the boss itself in view.
-class BossInView : public ScreenFit, public ::testing::WithParamInterface<int> {};
+// Every boss, seen at its end of the tower and in the monster book. The boss pictures draw their
+// eye whites and horns in colours of their own, so the screen's pixels tell where the face and
+// the head went.
+class BossInView : public ScreenFit, public ::testing::WithParamInterface<int> {
+protected:
+    struct Feature {
+        const char* name;
+        engine::Color4B colour;
+    };
+    static inline const Feature kEyeWhites{"eye whites", engine::Color4B(255, 250, 232, 255)};
+    static inline const Feature kHorns{"horns", engine::Color4B(240, 230, 200, 255)};
 
+    void TearDown() override {
+        engine::Director::instance().reset();
+        engine::TextureCache::instance().removeAll();
+        ScreenFit::TearDown();
+    }
+
+    // The battle with this boss, seen at the top of the tower.
+    void standAtTheTop(int type) {
+        SavedGame s = SavedGame::pastTutorial();
+        s.bossLevel = type;
+        s.enabledLayers = std::min(type, 10);
+        save(s);
+        DataManager::getInstance()->saveData(("MY_BOSS_TYPE_[" + std::to_string(type) + "]").c_str(), type, true);
+        DataManager::getInstance()->saveData(("MY_BOSS_Created_BY_LEVEL_[" + std::to_string(type) + "]").c_str(), false, true);
+        start();
+        skipLoading();
+        ASSERT_EQ(game()->bossType, type);
+        view()->moveToTop();
+        stepSeconds(1.0);
+    }
+
+    // The next frame as the real renderer draws it (installed only now: it is slow).
+    void drawFrame() {
+        auto sdl = engine::createSdlRenderer(640, 960, false, "boss in view");
+        ASSERT_NE(sdl, nullptr);
+        engine::Renderer* renderer = sdl.get();
+        engine::Director::instance().setRenderer(std::move(sdl));
+        step(1);
+        ASSERT_TRUE(renderer->readPixels(w, h, px));
+    }
+
+    static bool is(const Feature& f, const engine::Color4B& c) {
+        auto d = [](int a, int b) { return std::abs(a - b); };
+        return d(c.r, f.colour.r) <= 2 && d(c.g, f.colour.g) <= 2 && d(c.b, f.colour.b) <= 2 && c.a > 250;
+    }
+
+    // How many pixels of the boss's idle picture show the feature.
+    static int inPicture(int type, const Feature& f) {
+        char path[64];
+        std::snprintf(path, sizeof path, "Boss/%02d/%02d_idle01.png", type, type);
+        int pw = 0, ph = 0;
+        std::vector<uint32_t> picture;
+        if (!engine::readPng(engine::FileUtils::instance().fullPathForFilename(path), pw, ph, picture)) return -1;
+        return static_cast<int>(
+            std::count_if(picture.begin(), picture.end(), [&](uint32_t p) { return is(f, engine::unpackRGBA(p)); }));
+    }
+
+    // How many pixels of the drawn frame in [lo, hi) show the feature.
+    int onScreen(const Feature& f, const engine::Vec2& lo, const engine::Vec2& hi) const {
+        int n = 0;
+        for (int y = std::max(0, static_cast<int>(lo.y)); y < std::min(h, static_cast<int>(hi.y)); ++y)
+            for (int x = std::max(0, static_cast<int>(lo.x)); x < std::min(w, static_cast<int>(hi.x)); ++x)
+                if (is(f, rendertest::at(px, w, h, x, y))) ++n;
+        return n;
+    }
+
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+};
+
+// Its HP frame shows inside the battlefield view, clear of the casino button, and the boss
+// itself in view.
 TEST_P(BossInView, ItsHpFrameShowsInsideTheViewClearOfTheCasinoButton) {
-    const int type = GetParam();
-    SavedGame s = SavedGame::pastTutorial();
-    s.bossLevel = type;
-    s.enabledLayers = std::min(type, 10);
-    save(s);
-    DataManager::getInstance()->saveData(("MY_BOSS_TYPE_[" + std::to_string(type) + "]").c_str(), type, true);
-    DataManager::getInstance()->saveData(("MY_BOSS_Created_BY_LEVEL_[" + std::to_string(type) + "]").c_str(), false, true);
-    start();
-    skipLoading();
-    ASSERT_EQ(game()->bossType, type);
-    view()->moveToTop();
-    stepSeconds(1.0);
+    ASSERT_NO_FATAL_FAILURE(standAtTheTop(GetParam()));
     const engine::Rect viewBox = screenRect(view()->scrollView);
     const engine::Rect frame = screenRect(boss()->hpFrame);
     EXPECT_TRUE(inside(frame, viewBox)) << "HP frame " << str(frame) << " in the view " << str(viewBox);
     EXPECT_TRUE(apart(frame, screenRect(view()->casinoButton))) << str(frame);
     const engine::Rect body = screenRect(boss()->bossSprite);
     EXPECT_TRUE(body.intersectsRect(viewBox)) << str(body);
+}
+
+// Its whole face shows on the screen, clear of the HP frame, the casino button and the button
+// back to the base.
+TEST_P(BossInView, ItsFaceShowsAtTheTopOfTheTower) {
+    const int type = GetParam();
+    ASSERT_NO_FATAL_FAILURE(standAtTheTop(type));
+    ASSERT_NO_FATAL_FAILURE(drawFrame());
+    // Bosses drawn smaller show their face smaller; scaling blurs only its rim.
+    const float scale = std::abs(boss()->bossSprite->getScaleY());
+    const int drawn = inPicture(type, kEyeWhites);
+    ASSERT_GT(drawn, 0);
+    const int shown = onScreen(kEyeWhites, engine::Vec2(0, 0), engine::Vec2(static_cast<float>(w), static_cast<float>(h)));
+    EXPECT_GE(shown, static_cast<int>(drawn * scale * scale * 0.8f)) << "of " << drawn << " pixels at scale " << scale;
+}
+
+// Defeated and opened with the monster book's own arrows, it shows all of its eye whites and
+// horns inside the book's window: the window crops the picture where it likes, but not across
+// the face or the head.
+TEST_P(BossInView, TheMonsterBookShowsItsFaceAndHead) {
+    const int type = GetParam();
+    RecordDialog* b = startBattle();
+    for (int t = 1; t <= RecordDialog::kBossTypes; ++t) defeat(t, kNow - 100 + t);
+    openWithRecordButton();
+    tapItem(b->monsterTabButton);
+    ASSERT_TRUE(b->monsterPage->isVisible());
+    engine::MenuItem* next = nullptr;
+    for (engine::Node* child : b->monsterPage->getChildren())
+        if (auto* arrows = dynamic_cast<engine::Menu*>(child)) next = dynamic_cast<engine::MenuItem*>(arrows->getChildren().back());
+    ASSERT_NE(next, nullptr);
+    for (int t = 1; t < type; ++t) press(next);
+    ASSERT_EQ(b->getShowingBossType(), type);
+
+    ASSERT_NO_FATAL_FAILURE(drawFrame());
+    // The window on the screen, where the view clips its content.
+    const engine::Size window = b->bossScrollView->getViewSize();
+    const engine::Vec2 lo = b->bossScrollView->convertToWorldSpace(engine::Vec2(0, 0));
+    const engine::Vec2 hi = b->bossScrollView->convertToWorldSpace(engine::Vec2(window.width, window.height));
+    for (const Feature& f : {kEyeWhites, kHorns}) {
+        const int drawn = inPicture(type, f);
+        ASSERT_GT(drawn, 0) << f.name << " in the picture";
+        EXPECT_GE(onScreen(f, lo, hi), drawn * 97 / 100) << f.name << ": of " << drawn << " pixels";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, BossInView, ::testing::Range(1, 16));
