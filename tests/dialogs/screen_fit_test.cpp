@@ -15,9 +15,12 @@
 #include "core/GameTables.h"
 #include "dialogs/CrystalDialog.h"
 #include "dialogs/KillBossScene.h"
+#include "dialogs/EndingScene.h"
 #include "dialogs/OptionDialog.h"
+#include "dialogs/TutorialDialog.h"
 #include "dialogs/consinoDialog.h"
 #include "dialogs/record_fixture.h"
+#include "engine/Application.h"
 #include "engine/Label.h"
 #include "engine/render_support.h"
 #include "floors/JobFloor.h"
@@ -75,6 +78,33 @@ void labelsBelow(engine::Node* root, std::vector<engine::Label*>& out) {
         if (auto* l = dynamic_cast<engine::Label*>(child)) out.push_back(l);
         labelsBelow(child, out);
     }
+}
+
+// The running scene as the player sees it: drawn once offscreen with the real renderer and
+// font, which go again so that the frames around it stay cheap.
+std::vector<uint32_t> drawnFrame() {
+    engine::Director& d = engine::Director::instance();
+    auto sdl = engine::createSdlRenderer(640, 960, false, "screen-fit");
+    engine::Renderer* r = sdl.get();
+    d.setRenderer(std::move(sdl));
+    d.step(0);
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    EXPECT_TRUE(r->readPixels(w, h, px));
+    EXPECT_TRUE(w == 640 && h == 960);
+    d.setRenderer(nullptr);
+    engine::TextureCache::instance().removeAll();
+    px.resize(640 * 960);
+    return px;
+}
+
+// The scene drawn with `shown` visible or not.
+std::vector<uint32_t> drawnWith(engine::Node* node, bool shown) {
+    const bool was = node->isVisible();
+    node->setVisible(shown);
+    std::vector<uint32_t> px = drawnFrame();
+    node->setVisible(was);
+    return px;
 }
 
 }  // namespace
@@ -184,6 +214,90 @@ TEST_F(ScreenFit, TheVictoryPopupShowsItsTitleCloseButtonShareLabelAndTime) {
     press(close);
     step(2);
     EXPECT_EQ(engine::Director::instance().getSceneCount(), 1u);
+}
+
+// Ending A's closing popup, in both languages: every pixel of its text lies on the frame's
+// fill, inside the border, and none is under the assistant standing beside it.
+class ClosingPopup : public ScreenFit, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ClosingPopup, ItsTextStandsInsideTheFrameClearOfTheAssistant) {
+    start(SavedGame::pastTutorial());
+    engine::Application::instance().setCurrentLanguageCode(GetParam());
+    engine::Director::instance().pushScene(EndingScene::scene());
+    step(1);
+    stepSeconds(50.0);  // past the four pages and the popup's scale-in
+    EndingScene* ending = runningLayer<EndingScene>();
+    ASSERT_TRUE(ending && ending->postGameDialog && ending->postGameDialog->frameNode);
+    engine::Node* frame = ending->postGameDialog->frameNode;
+    std::vector<engine::Label*> texts;
+    labelsBelow(frame, texts);
+    ASSERT_EQ(texts.size(), 1u);
+    engine::Node* assistant = withPicture(frame, "UI/assistant/assistant03.png");
+    ASSERT_NE(assistant, nullptr);
+
+    assistant->setVisible(false);
+    const std::vector<uint32_t> bare = drawnWith(texts[0], false), text = drawnWith(texts[0], true);
+    assistant->setVisible(true);
+    const std::vector<uint32_t> besideBare = drawnWith(texts[0], false), beside = drawnWith(texts[0], true);
+    const engine::Rect box = screenRect(frame);
+    const engine::Color4B fill = rendertest::at(bare, 640, 960, static_cast<int>(box.getMidX()), static_cast<int>(box.getMidY()));
+    int ink = 0, offFill = 0, covered = 0;
+    for (size_t i = 0; i < bare.size(); ++i) {
+        if (text[i] == bare[i]) continue;
+        ++ink;
+        if (!rendertest::near(engine::unpackRGBA(bare[i]), fill)) ++offFill;
+        if (beside[i] == besideBare[i]) ++covered;
+    }
+    EXPECT_GT(ink, 2000) << "the five lines are drawn";
+    EXPECT_EQ(offFill, 0) << "text pixels outside the frame's inner area, of " << ink;
+    EXPECT_EQ(covered, 0) << "text pixels under the assistant, of " << ink;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ClosingPopup, ::testing::Values("ja", "en"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+// Every step of the tutorial shows its assistant whole: on the screen and beside the dialog
+// box, not behind it.
+TEST_F(ScreenFit, EveryTutorialStepShowsItsAssistantWhole) {
+    SavedGame fresh;
+    fresh.tutorialStatus = 0;
+    start(fresh);
+    skipLoading();
+    TutorialDialog* overlay = screen()->tutorialDialog;
+    ASSERT_TRUE(overlay->isShown);
+    std::vector<std::string> looked;
+    for (int s = 0; s < TutorialDialog::kSteps; ++s) {
+        if (TutorialDialog::isWaitingStep(s)) continue;
+        SCOPED_TRACE(s);
+        overlay->ChangeTutorial(s);
+        stepSeconds(0.2);
+        tap(Game::SCREEN_CENTER);  // the text shows at once
+        step(1);
+        ASSERT_EQ(overlay->step, s);
+        const engine::Rect box = screenRect(overlay->assistant);
+        EXPECT_TRUE(onScreen(box)) << str(box);
+        const std::string picture = overlay->assistant->getTexture()->getName();
+        if (std::find(looked.begin(), looked.end(), picture) != looked.end()) continue;
+        looked.push_back(picture);
+        // Each solid pixel of the picture changes the screen where it is drawn.
+        int w = 0, h = 0;
+        std::vector<uint32_t> texels;
+        ASSERT_TRUE(engine::readPng(engine::FileUtils::instance().fullPathForFilename(picture), w, h, texels));
+        const std::vector<uint32_t> shown = drawnWith(overlay->assistant, true), hidden = drawnWith(overlay->assistant, false);
+        int solid = 0, unseen = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (engine::unpackRGBA(texels[static_cast<size_t>(y) * w + x]).a < 255) continue;
+                ++solid;
+                const int sx = static_cast<int>(box.getMinX()) + x, sy = static_cast<int>(box.getMaxY()) - 1 - y;
+                if (sx < 0 || sx >= 640 || sy < 0 || sy >= 960 ||
+                    rendertest::at(shown, 640, 960, sx, sy) == rendertest::at(hidden, 640, 960, sx, sy))
+                    ++unseen;
+            }
+        EXPECT_GT(solid, w * h / 4) << picture;
+        EXPECT_LE(unseen, solid / 100) << picture << ": solid pixels not seen, of " << solid;
+    }
+    EXPECT_EQ(looked.size(), 3u) << "the three pictures of the assistant";
 }
 
 // The achievement rows, 120 apart, stand apart; each row holds its name and its receive button
