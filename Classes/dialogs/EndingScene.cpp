@@ -44,12 +44,14 @@ constexpr float kPopupTextInset = 20.f;
 constexpr float kPopupTextGap = 10.f;
 constexpr float kPopupMinFont = 10.f;
 
-// A label keeps its size where its ink fits between x = left and
-// x = right of its parent; otherwise it takes the largest whole size at which it does. Its ink
-// is then centred between the two.
+// A label whose ink already lies between x = left and x = right of its parent stays as it is;
+// otherwise it takes the largest whole font size at which its ink fits there, centred.
 void fitBeside(engine::Label* label, float left, float right) {
     engine::Rect ink = label->measureInk();
     if (ink.size.width <= 0) return;  // no font: nothing to measure
+    // From the label's position to its content's origin.
+    const float origin = label->getPositionX() - label->getContentSize().width * label->getAnchorPoint().x;
+    if (origin + ink.getMinX() >= left && origin + ink.getMaxX() <= right) return;
     for (float size = label->getFontSize(); ink.size.width > right - left && size > kPopupMinFont;) {
         size = std::floor(size) - 1;
         label->setFontSize(size);

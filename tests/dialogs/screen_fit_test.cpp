@@ -107,6 +107,26 @@ std::vector<uint32_t> drawnWith(engine::Node* node, bool shown) {
     return px;
 }
 
+// The pixels that `shown` changes against `bare` (the same scene drawn without it), and how
+// many of them lie over anything but `fill`.
+struct InkOver {
+    int pixels = 0, offFill = 0;
+};
+
+InkOver inkOver(const std::vector<uint32_t>& bare, const std::vector<uint32_t>& shown, const engine::Color4B& fill) {
+    InkOver ink;
+    for (size_t i = 0; i < bare.size() && i < shown.size(); ++i) {
+        if (shown[i] == bare[i]) continue;
+        ++ink.pixels;
+        if (!rendertest::near(engine::unpackRGBA(bare[i]), fill)) ++ink.offFill;
+    }
+    return ink;
+}
+
+engine::Color4B pixelAt(const std::vector<uint32_t>& px, const engine::Vec2& p) {
+    return rendertest::at(px, 640, 960, static_cast<int>(p.x), static_cast<int>(p.y));
+}
+
 }  // namespace
 
 class ScreenFit : public RecordFixture {
@@ -240,64 +260,85 @@ TEST_P(ClosingPopup, ItsTextStandsInsideTheFrameClearOfTheAssistant) {
     assistant->setVisible(true);
     const std::vector<uint32_t> besideBare = drawnWith(texts[0], false), beside = drawnWith(texts[0], true);
     const engine::Rect box = screenRect(frame);
-    const engine::Color4B fill = rendertest::at(bare, 640, 960, static_cast<int>(box.getMidX()), static_cast<int>(box.getMidY()));
-    int ink = 0, offFill = 0, covered = 0;
-    for (size_t i = 0; i < bare.size(); ++i) {
-        if (text[i] == bare[i]) continue;
-        ++ink;
-        if (!rendertest::near(engine::unpackRGBA(bare[i]), fill)) ++offFill;
-        if (beside[i] == besideBare[i]) ++covered;
-    }
-    EXPECT_GT(ink, 2000) << "the five lines are drawn";
-    EXPECT_EQ(offFill, 0) << "text pixels outside the frame's inner area, of " << ink;
-    EXPECT_EQ(covered, 0) << "text pixels under the assistant, of " << ink;
+    const InkOver ink = inkOver(bare, text, pixelAt(bare, engine::Vec2(box.getMidX(), box.getMidY())));
+    int covered = 0;
+    for (size_t i = 0; i < bare.size(); ++i)
+        if (text[i] != bare[i] && beside[i] == besideBare[i]) ++covered;
+    EXPECT_GT(ink.pixels, 2000) << "the five lines are drawn";
+    EXPECT_EQ(ink.offFill, 0) << "text pixels outside the frame's inner area, of " << ink.pixels;
+    EXPECT_EQ(covered, 0) << "text pixels under the assistant, of " << ink.pixels;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ClosingPopup, ::testing::Values("ja", "en"),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
-// Every step of the tutorial shows its assistant whole: on the screen and beside the dialog
-// box, not behind it.
-TEST_F(ScreenFit, EveryTutorialStepShowsItsAssistantWhole) {
-    SavedGame fresh;
-    fresh.tutorialStatus = 0;
-    start(fresh);
-    skipLoading();
-    TutorialDialog* overlay = screen()->tutorialDialog;
-    ASSERT_TRUE(overlay->isShown);
+// The tutorial's steps with text, each shown in turn and its text finished by a tap.
+class TutorialSteps : public ScreenFit {
+protected:
+    void forEachStep(const std::function<void(TutorialDialog&, int)>& look) {
+        SavedGame fresh;
+        fresh.tutorialStatus = 0;
+        start(fresh);
+        skipLoading();
+        TutorialDialog* overlay = screen()->tutorialDialog;
+        ASSERT_TRUE(overlay->isShown);
+        for (int s = 0; s < TutorialDialog::kSteps; ++s) {
+            if (TutorialDialog::isWaitingStep(s)) continue;
+            SCOPED_TRACE(s);
+            overlay->ChangeTutorial(s);
+            stepSeconds(0.2);
+            tap(Game::SCREEN_CENTER);  // the text shows at once
+            step(1);
+            ASSERT_EQ(overlay->step, s);
+            look(*overlay, s);
+        }
+    }
+};
+
+// Every step shows its assistant whole: on the screen and beside the dialog box, not behind it.
+TEST_F(TutorialSteps, EachShowsItsAssistantWhole) {
     std::vector<std::string> looked;
-    for (int s = 0; s < TutorialDialog::kSteps; ++s) {
-        if (TutorialDialog::isWaitingStep(s)) continue;
-        SCOPED_TRACE(s);
-        overlay->ChangeTutorial(s);
-        stepSeconds(0.2);
-        tap(Game::SCREEN_CENTER);  // the text shows at once
-        step(1);
-        ASSERT_EQ(overlay->step, s);
-        const engine::Rect box = screenRect(overlay->assistant);
+    forEachStep([&](TutorialDialog& overlay, int) {
+        const engine::Rect box = screenRect(overlay.assistant);
         EXPECT_TRUE(onScreen(box)) << str(box);
-        const std::string picture = overlay->assistant->getTexture()->getName();
-        if (std::find(looked.begin(), looked.end(), picture) != looked.end()) continue;
+        const std::string picture = overlay.assistant->getTexture()->getName();
+        if (std::find(looked.begin(), looked.end(), picture) != looked.end()) return;
         looked.push_back(picture);
         // Each solid pixel of the picture changes the screen where it is drawn.
         int w = 0, h = 0;
         std::vector<uint32_t> texels;
         ASSERT_TRUE(engine::readPng(engine::FileUtils::instance().fullPathForFilename(picture), w, h, texels));
-        const std::vector<uint32_t> shown = drawnWith(overlay->assistant, true), hidden = drawnWith(overlay->assistant, false);
+        const std::vector<uint32_t> shown = drawnWith(overlay.assistant, true), hidden = drawnWith(overlay.assistant, false);
         int solid = 0, unseen = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 if (engine::unpackRGBA(texels[static_cast<size_t>(y) * w + x]).a < 255) continue;
                 ++solid;
-                const int sx = static_cast<int>(box.getMinX()) + x, sy = static_cast<int>(box.getMaxY()) - 1 - y;
-                if (sx < 0 || sx >= 640 || sy < 0 || sy >= 960 ||
-                    rendertest::at(shown, 640, 960, sx, sy) == rendertest::at(hidden, 640, 960, sx, sy))
-                    ++unseen;
+                const engine::Vec2 at(box.getMinX() + x, box.getMaxY() - 1 - y);
+                if (!onScreen(engine::Rect(at.x, at.y, 1, 1)) || pixelAt(shown, at) == pixelAt(hidden, at)) ++unseen;
             }
         EXPECT_GT(solid, w * h / 4) << picture;
         EXPECT_LE(unseen, solid / 100) << picture << ": solid pixels not seen, of " << solid;
-    }
+    });
     EXPECT_EQ(looked.size(), 3u) << "the three pictures of the assistant";
+}
+
+// Every step's four lines lie on the dialog box's fill: inside its border and clear of the
+// highlight under its top edge.
+TEST_F(TutorialSteps, EachShowsItsLinesOnTheDialogBox) {
+    forEachStep([&](TutorialDialog& overlay, int) {
+        auto showLines = [&](bool shown) {
+            for (engine::Label* line : overlay.lineLabels) line->setVisible(shown);
+        };
+        showLines(false);
+        const std::vector<uint32_t> bare = drawnFrame();
+        showLines(true);
+        const std::vector<uint32_t> lines = drawnFrame();
+        const engine::Rect box = screenRect(overlay.dialogBox);
+        const InkOver ink = inkOver(bare, lines, pixelAt(bare, engine::Vec2(box.getMidX(), box.getMinY() + 20)));
+        EXPECT_GT(ink.pixels, 300) << "the lines are drawn";
+        EXPECT_EQ(ink.offFill, 0) << "line pixels off the dialog box's fill, of " << ink.pixels;
+    });
 }
 
 // The achievement rows, 120 apart, stand apart; each row holds its name and its receive button
