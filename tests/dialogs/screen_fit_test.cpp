@@ -275,13 +275,18 @@ INSTANTIATE_TEST_SUITE_P(Languages, ClosingPopup, ::testing::Values("ja", "en"),
 // The tutorial's steps with text, each shown in turn and its text finished by a tap.
 class TutorialSteps : public ScreenFit {
 protected:
-    void forEachStep(const std::function<void(TutorialDialog&, int)>& look) {
+    // A new game past its loading screen, at the tutorial's first step.
+    TutorialDialog* startTutorial() {
         SavedGame fresh;
         fresh.tutorialStatus = 0;
         start(fresh);
         skipLoading();
-        TutorialDialog* overlay = screen()->tutorialDialog;
-        ASSERT_TRUE(overlay->isShown);
+        EXPECT_TRUE(screen()->tutorialDialog->isShown);
+        return screen()->tutorialDialog;
+    }
+
+    void forEachStep(const std::function<void(TutorialDialog&, int)>& look) {
+        TutorialDialog* overlay = startTutorial();
         for (int s = 0; s < TutorialDialog::kSteps; ++s) {
             if (TutorialDialog::isWaitingStep(s)) continue;
             SCOPED_TRACE(s);
@@ -321,6 +326,16 @@ TEST_F(TutorialSteps, EachShowsItsAssistantWhole) {
         EXPECT_LE(unseen, solid / 100) << picture << ": solid pixels not seen, of " << solid;
     });
     EXPECT_EQ(looked.size(), 3u) << "the three pictures of the assistant";
+}
+
+// The dark panel under the assistant and the dialog box reaches both edges of the screen.
+TEST_F(TutorialSteps, TheBottomPanelReachesBothScreenEdges) {
+    TutorialDialog* overlay = startTutorial();
+    engine::Node* panel = withPicture(overlay->rootNode, "UI/assistant/bg_assistant.png");
+    ASSERT_NE(panel, nullptr);
+    const engine::Rect box = screenRect(panel);
+    EXPECT_LE(box.getMinX(), 0.f) << str(box);
+    EXPECT_GE(box.getMaxX(), Game::SCREEN_SIZE.x) << str(box);
 }
 
 // Every step's four lines lie on the dialog box's fill: inside its border and clear of the
