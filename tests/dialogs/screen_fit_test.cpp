@@ -14,8 +14,8 @@
 #include "battle/MainLayer.h"
 #include "core/GameTables.h"
 #include "dialogs/CrystalDialog.h"
-#include "dialogs/KillBossScene.h"
 #include "dialogs/EndingScene.h"
+#include "dialogs/KillBossScene.h"
 #include "dialogs/OptionDialog.h"
 #include "dialogs/TutorialDialog.h"
 #include "dialogs/consinoDialog.h"
@@ -241,8 +241,8 @@ TEST_F(ScreenFit, TheVictoryPopupShowsItsTitleCloseButtonShareLabelAndTime) {
 class ClosingPopup : public ScreenFit, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ClosingPopup, ItsTextStandsInsideTheFrameClearOfTheAssistant) {
-    start(SavedGame::pastTutorial());
     engine::Application::instance().setCurrentLanguageCode(GetParam());
+    start(SavedGame::pastTutorial());
     engine::Director::instance().pushScene(EndingScene::scene());
     step(1);
     stepSeconds(50.0);  // past the four pages and the popup's scale-in
@@ -285,7 +285,7 @@ protected:
         return screen()->tutorialDialog;
     }
 
-    void forEachStep(const std::function<void(TutorialDialog&, int)>& look) {
+    void forEachStep(const std::function<void(TutorialDialog&)>& look) {
         TutorialDialog* overlay = startTutorial();
         for (int s = 0; s < TutorialDialog::kSteps; ++s) {
             if (TutorialDialog::isWaitingStep(s)) continue;
@@ -295,7 +295,7 @@ protected:
             tap(Game::SCREEN_CENTER);  // the text shows at once
             step(1);
             ASSERT_EQ(overlay->step, s);
-            look(*overlay, s);
+            look(*overlay);
         }
     }
 };
@@ -303,7 +303,7 @@ protected:
 // Every step shows its assistant whole: on the screen and beside the dialog box, not behind it.
 TEST_F(TutorialSteps, EachShowsItsAssistantWhole) {
     std::vector<std::string> looked;
-    forEachStep([&](TutorialDialog& overlay, int) {
+    forEachStep([&](TutorialDialog& overlay) {
         const engine::Rect box = screenRect(overlay.assistant);
         EXPECT_TRUE(onScreen(box)) << str(box);
         const std::string picture = overlay.assistant->getTexture()->getName();
@@ -341,7 +341,7 @@ TEST_F(TutorialSteps, TheBottomPanelReachesBothScreenEdges) {
 // Every step's four lines lie on the dialog box's fill: inside its border and clear of the
 // highlight under its top edge.
 TEST_F(TutorialSteps, EachShowsItsLinesOnTheDialogBox) {
-    forEachStep([&](TutorialDialog& overlay, int) {
+    forEachStep([&](TutorialDialog& overlay) {
         auto showLines = [&](bool shown) {
             for (engine::Label* line : overlay.lineLabels) line->setVisible(shown);
         };
