@@ -1,5 +1,6 @@
 #include "dialogs/EndingScene.h"
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <new>
@@ -35,6 +36,29 @@ std::vector<std::string> framePaths(int first, int last) {
         paths.push_back(path);
     }
     return paths;
+}
+
+// The closing popup's text stands this far inside its frame's edge and this far from the
+// assistant's picture.
+constexpr float kPopupTextInset = 20.f;
+constexpr float kPopupTextGap = 10.f;
+constexpr float kPopupMinFont = 10.f;
+
+// A label whose ink already lies between x = left and x = right of its parent stays as it is;
+// otherwise it takes the largest whole font size at which its ink fits there, centred.
+void fitBeside(engine::Label* label, float left, float right) {
+    engine::Rect ink = label->measureInk();
+    if (ink.size.width <= 0) return;  // no font: nothing to measure
+    // From the label's position to its content's origin.
+    const float origin = label->getPositionX() - label->getContentSize().width * label->getAnchorPoint().x;
+    if (origin + ink.getMinX() >= left && origin + ink.getMaxX() <= right) return;
+    for (float size = label->getFontSize(); ink.size.width > right - left && size > kPopupMinFont;) {
+        size = std::floor(size) - 1;
+        label->setFontSize(size);
+        ink = label->measureInk();
+    }
+    const float inkMid = ink.getMidX() - label->getContentSize().width * label->getAnchorPoint().x;
+    label->setPositionX((left + right) / 2 - inkMid);
 }
 
 }  // namespace
@@ -243,6 +267,10 @@ void EndingScene::showSecDlgCallBack(engine::Node* sender) {
 
     addChild(postGameDialog->rootNode, 100);
     postGameDialog->show(true, content);
+    if (postGameDialog->frameNode) {
+        const float left = -postGameDialog->frameNode->getContentSize().width / 2 + kPopupTextInset;
+        fitBeside(message, left, assistant->getPositionX() - assistant->getContentSize().width - kPopupTextGap);
+    }
     postGameDialog->setCloseCallBack(
         engine::CallFunc::create([this](engine::Node* s) { dlgCloseBtnCallback(s); }));
 }

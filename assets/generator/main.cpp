@@ -354,18 +354,29 @@ void drawHero(Canvas& c, const Picture& p) {
     float legY = h * 0.72f;
     c.line(w * 0.42f, legY, w * 0.40f + step * w * 0.08f, h - 1, w * 0.14f, dark);
     c.line(w * 0.58f, legY, w * 0.60f - step * w * 0.08f, h - 1, w * 0.14f, dark);
-    c.framedBox(w * 0.22f, h * 0.38f, w * 0.78f, h * 0.78f, w * 0.12f, 1.5f, body, kInk);
-    c.framedEllipse(w / 2, h * 0.24f, w * 0.24f, h * 0.17f, 1.5f, Rgba{250, 220, 190, 255}, kInk);
+    float headRy = h * 0.17f, headY = h * 0.24f, eyeY = h * 0.25f, bodyTop = h * 0.38f;
+    float hairY = h * 0.2f, hairRy = h * 0.1f;
+    if (headRy > w * 0.24f * 1.3f) {
+        // A slim, tall figure keeps a round head from the same top; the body reaches up to it.
+        headRy = w * 0.24f * 1.3f;
+        headY = h * 0.07f + headRy;
+        eyeY = headY + h * 0.01f;
+        bodyTop = headY + headRy - h * 0.03f;
+        hairY = headY - h * 0.04f;
+        hairRy = headRy * 0.6f;
+    }
+    c.framedBox(w * 0.22f, bodyTop, w * 0.78f, h * 0.78f, w * 0.12f, 1.5f, body, kInk);
+    c.framedEllipse(w / 2, headY, w * 0.24f, headRy, 1.5f, Rgba{250, 220, 190, 255}, kInk);
     // The face tells the direction.
     if (dir == "front") {
-        c.ellipse(w * 0.42f, h * 0.25f, 1.6f, 1.8f, kInk);
-        c.ellipse(w * 0.58f, h * 0.25f, 1.6f, 1.8f, kInk);
+        c.ellipse(w * 0.42f, eyeY, 1.6f, 1.8f, kInk);
+        c.ellipse(w * 0.58f, eyeY, 1.6f, 1.8f, kInk);
     } else if (dir == "left") {
-        c.ellipse(w * 0.36f, h * 0.25f, 1.6f, 1.8f, kInk);
+        c.ellipse(w * 0.36f, eyeY, 1.6f, 1.8f, kInk);
     } else if (dir == "right") {
-        c.ellipse(w * 0.64f, h * 0.25f, 1.6f, 1.8f, kInk);
+        c.ellipse(w * 0.64f, eyeY, 1.6f, 1.8f, kInk);
     } else if (dir == "back") {
-        c.ellipse(w / 2, h * 0.2f, w * 0.22f, h * 0.1f, dark);
+        c.ellipse(w / 2, hairY, w * 0.22f, hairRy, dark);
     }
     // Weapon arm swings with the frame.
     float arm = ph * 2 * static_cast<float>(M_PI);

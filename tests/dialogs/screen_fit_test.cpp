@@ -17,10 +17,13 @@
 #include "battle/MainLayer.h"
 #include "core/GameTables.h"
 #include "dialogs/CrystalDialog.h"
+#include "dialogs/EndingScene.h"
 #include "dialogs/KillBossScene.h"
 #include "dialogs/OptionDialog.h"
+#include "dialogs/TutorialDialog.h"
 #include "dialogs/consinoDialog.h"
 #include "dialogs/record_fixture.h"
+#include "engine/Application.h"
 #include "engine/Label.h"
 #include "engine/render_support.h"
 #include "floors/JobFloor.h"
@@ -78,6 +81,53 @@ void labelsBelow(engine::Node* root, std::vector<engine::Label*>& out) {
         if (auto* l = dynamic_cast<engine::Label*>(child)) out.push_back(l);
         labelsBelow(child, out);
     }
+}
+
+// The running scene as the player sees it: drawn once offscreen with the real renderer and
+// font, which go again so that the frames around it stay cheap.
+std::vector<uint32_t> drawnFrame() {
+    engine::Director& d = engine::Director::instance();
+    auto sdl = engine::createSdlRenderer(640, 960, false, "screen-fit");
+    engine::Renderer* r = sdl.get();
+    d.setRenderer(std::move(sdl));
+    d.step(0);
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    EXPECT_TRUE(r->readPixels(w, h, px));
+    EXPECT_TRUE(w == 640 && h == 960);
+    d.setRenderer(nullptr);
+    engine::TextureCache::instance().removeAll();
+    px.resize(640 * 960);
+    return px;
+}
+
+// The scene drawn with `shown` visible or not.
+std::vector<uint32_t> drawnWith(engine::Node* node, bool shown) {
+    const bool was = node->isVisible();
+    node->setVisible(shown);
+    std::vector<uint32_t> px = drawnFrame();
+    node->setVisible(was);
+    return px;
+}
+
+// The pixels that `shown` changes against `bare` (the same scene drawn without it), and how
+// many of them lie over anything but `fill`.
+struct InkOver {
+    int pixels = 0, offFill = 0;
+};
+
+InkOver inkOver(const std::vector<uint32_t>& bare, const std::vector<uint32_t>& shown, const engine::Color4B& fill) {
+    InkOver ink;
+    for (size_t i = 0; i < bare.size() && i < shown.size(); ++i) {
+        if (shown[i] == bare[i]) continue;
+        ++ink.pixels;
+        if (!rendertest::near(engine::unpackRGBA(bare[i]), fill)) ++ink.offFill;
+    }
+    return ink;
+}
+
+engine::Color4B pixelAt(const std::vector<uint32_t>& px, const engine::Vec2& p) {
+    return rendertest::at(px, 640, 960, static_cast<int>(p.x), static_cast<int>(p.y));
 }
 
 }  // namespace
@@ -187,6 +237,126 @@ TEST_F(ScreenFit, TheVictoryPopupShowsItsTitleCloseButtonShareLabelAndTime) {
     press(close);
     step(2);
     EXPECT_EQ(engine::Director::instance().getSceneCount(), 1u);
+}
+
+// Ending A's closing popup, in both languages: every pixel of its text lies on the frame's
+// fill, inside the border, and none is under the assistant standing beside it.
+class ClosingPopup : public ScreenFit, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ClosingPopup, ItsTextStandsInsideTheFrameClearOfTheAssistant) {
+    engine::Application::instance().setCurrentLanguageCode(GetParam());
+    start(SavedGame::pastTutorial());
+    engine::Director::instance().pushScene(EndingScene::scene());
+    step(1);
+    stepSeconds(50.0);  // past the four pages and the popup's scale-in
+    EndingScene* ending = runningLayer<EndingScene>();
+    ASSERT_TRUE(ending && ending->postGameDialog && ending->postGameDialog->frameNode);
+    engine::Node* frame = ending->postGameDialog->frameNode;
+    std::vector<engine::Label*> texts;
+    labelsBelow(frame, texts);
+    ASSERT_EQ(texts.size(), 1u);
+    engine::Node* assistant = withPicture(frame, "UI/assistant/assistant03.png");
+    ASSERT_NE(assistant, nullptr);
+
+    assistant->setVisible(false);
+    const std::vector<uint32_t> bare = drawnWith(texts[0], false), text = drawnWith(texts[0], true);
+    assistant->setVisible(true);
+    const std::vector<uint32_t> besideBare = drawnWith(texts[0], false), beside = drawnWith(texts[0], true);
+    const engine::Rect box = screenRect(frame);
+    const InkOver ink = inkOver(bare, text, pixelAt(bare, engine::Vec2(box.getMidX(), box.getMidY())));
+    int covered = 0;
+    for (size_t i = 0; i < bare.size(); ++i)
+        if (text[i] != bare[i] && beside[i] == besideBare[i]) ++covered;
+    EXPECT_GT(ink.pixels, 2000) << "the five lines are drawn";
+    EXPECT_EQ(ink.offFill, 0) << "text pixels outside the frame's inner area, of " << ink.pixels;
+    EXPECT_EQ(covered, 0) << "text pixels under the assistant, of " << ink.pixels;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ClosingPopup, ::testing::Values("ja", "en"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+// The tutorial's steps with text, each shown in turn and its text finished by a tap.
+class TutorialSteps : public ScreenFit {
+protected:
+    // A new game past its loading screen, at the tutorial's first step.
+    TutorialDialog* startTutorial() {
+        SavedGame fresh;
+        fresh.tutorialStatus = 0;
+        start(fresh);
+        skipLoading();
+        EXPECT_TRUE(screen()->tutorialDialog->isShown);
+        return screen()->tutorialDialog;
+    }
+
+    void forEachStep(const std::function<void(TutorialDialog&)>& look) {
+        TutorialDialog* overlay = startTutorial();
+        for (int s = 0; s < TutorialDialog::kSteps; ++s) {
+            if (TutorialDialog::isWaitingStep(s)) continue;
+            SCOPED_TRACE(s);
+            overlay->ChangeTutorial(s);
+            stepSeconds(0.2);
+            tap(Game::SCREEN_CENTER);  // the text shows at once
+            step(1);
+            ASSERT_EQ(overlay->step, s);
+            look(*overlay);
+        }
+    }
+};
+
+// Every step shows its assistant whole: on the screen and beside the dialog box, not behind it.
+TEST_F(TutorialSteps, EachShowsItsAssistantWhole) {
+    std::vector<std::string> looked;
+    forEachStep([&](TutorialDialog& overlay) {
+        const engine::Rect box = screenRect(overlay.assistant);
+        EXPECT_TRUE(onScreen(box)) << str(box);
+        const std::string picture = overlay.assistant->getTexture()->getName();
+        if (std::find(looked.begin(), looked.end(), picture) != looked.end()) return;
+        looked.push_back(picture);
+        // Each solid pixel of the picture changes the screen where it is drawn.
+        int w = 0, h = 0;
+        std::vector<uint32_t> texels;
+        ASSERT_TRUE(engine::readPng(engine::FileUtils::instance().fullPathForFilename(picture), w, h, texels));
+        const std::vector<uint32_t> shown = drawnWith(overlay.assistant, true), hidden = drawnWith(overlay.assistant, false);
+        int solid = 0, unseen = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (engine::unpackRGBA(texels[static_cast<size_t>(y) * w + x]).a < 255) continue;
+                ++solid;
+                const engine::Vec2 at(box.getMinX() + x, box.getMaxY() - 1 - y);
+                if (!onScreen(engine::Rect(at.x, at.y, 1, 1)) || pixelAt(shown, at) == pixelAt(hidden, at)) ++unseen;
+            }
+        EXPECT_GT(solid, w * h / 4) << picture;
+        EXPECT_LE(unseen, solid / 100) << picture << ": solid pixels not seen, of " << solid;
+    });
+    EXPECT_EQ(looked.size(), 3u) << "the three pictures of the assistant";
+}
+
+// The dark panel under the assistant and the dialog box reaches both edges of the screen.
+TEST_F(TutorialSteps, TheBottomPanelReachesBothScreenEdges) {
+    TutorialDialog* overlay = startTutorial();
+    engine::Node* panel = withPicture(overlay->rootNode, "UI/assistant/bg_assistant.png");
+    ASSERT_NE(panel, nullptr);
+    const engine::Rect box = screenRect(panel);
+    EXPECT_LE(box.getMinX(), 0.f) << str(box);
+    EXPECT_GE(box.getMaxX(), Game::SCREEN_SIZE.x) << str(box);
+}
+
+// Every step's four lines lie on the dialog box's fill: inside its border and clear of the
+// highlight under its top edge.
+TEST_F(TutorialSteps, EachShowsItsLinesOnTheDialogBox) {
+    forEachStep([&](TutorialDialog& overlay) {
+        auto showLines = [&](bool shown) {
+            for (engine::Label* line : overlay.lineLabels) line->setVisible(shown);
+        };
+        showLines(false);
+        const std::vector<uint32_t> bare = drawnFrame();
+        showLines(true);
+        const std::vector<uint32_t> lines = drawnFrame();
+        const engine::Rect box = screenRect(overlay.dialogBox);
+        const InkOver ink = inkOver(bare, lines, pixelAt(bare, engine::Vec2(box.getMidX(), box.getMinY() + 20)));
+        EXPECT_GT(ink.pixels, 300) << "the lines are drawn";
+        EXPECT_EQ(ink.offFill, 0) << "line pixels off the dialog box's fill, of " << ink.pixels;
+    });
 }
 
 // The achievement rows, 120 apart, stand apart; each row holds its name and its receive button
