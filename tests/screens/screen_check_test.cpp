@@ -1,6 +1,7 @@
 // Every screen a player reaches by taps, drawn offscreen with the game's pictures and font,
-// and looked at as the player does: each visible button lies on the screen, is not covered and
-// takes a tap at its centre; no text's ink is cut by its box or the screen, nor covered; the
+// and looked at as the player does: each visible button, and each control the game hit-tests
+// itself, lies on the screen, is not covered and takes a tap at its centre; no text's ink is
+// cut by its box, the screen or its popup's frame, nor covered, not even one glyph of it; the
 // tutorial's finger points at what the player must tap. With QV_SCREENS_DIR set (`make
 // screens`) each screen is also written as a PNG.
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include "engine/Application.h"
 #include "engine/Label.h"
 #include "engine/ScrollView.h"
+#include "engine/Touch.h"
+#include "engine/WebView.h"
 #include "render/Draw.h"
 #include "render/Png.h"
 #include "screens/ScreenTour.h"
@@ -41,7 +44,7 @@ std::string galleryDir() {
     return d && *d ? std::string(d) : std::string();
 }
 
-enum class Check { OnScreen, Shows, TakesTaps, InkInBox, InkOnScreen, TextShows, FingerOnTarget };
+enum class Check { OnScreen, Shows, TakesTaps, InkInBox, InkOnScreen, InkInFrame, TextShows, FingerOnTarget };
 
 const char* nameOf(Check c) {
     switch (c) {
@@ -50,6 +53,7 @@ const char* nameOf(Check c) {
         case Check::TakesTaps: return "take a tap at its centre";
         case Check::InkInBox: return "keep its ink inside its box";
         case Check::InkOnScreen: return "keep its ink on the screen";
+        case Check::InkInFrame: return "keep its ink on its popup's frame";
         case Check::TextShows: return "show";
         case Check::FingerOnTarget: return "point at what the player must tap";
     }
@@ -67,6 +71,15 @@ struct Allowed {
 const Allowed kAllowed[] = {
     {"floor-panel", "UI/menu_item/item_", Check::Shows,
      "a weapon not yet unlocked shows the floor panel's lock mark over its button; the tap still reaches it"},
+    {"floor-panel", "the tab UI/btn_return.png of floor 1", Check::Shows,
+     "an open floor's return tab stands 580 left of the right edge, at x 4..60, and floor 1 at the base view (the "
+     "lowest it scrolls) puts it at y 715..779, under the record, screenshot and sound buttons of the left column"},
+    {"floor-panel", "the tab UI/btn_return.png of floor 1", Check::TakesTaps,
+     "the left column's buttons over it take the tap (see above); the panel closes by a drag or from higher up"},
+    {"tutorial-09-panel", "the tab UI/btn_return.png of floor 1", Check::TakesTaps,
+     "the hire lesson keeps floor 1's panel open: the floor ignores its tab until a hero is hired"},
+    {"tutorial-09-finger", "the tab UI/btn_open.png of floor 1", Check::Shows,
+     "the tutorial's finger points at the tab from over its picture"},
     {"crystal", "古の伝説の精霊で", Check::InkInBox,
      "the description's second line, 22 full-width glyphs of 26 pt, is wider than its 490 box, so the four lines "
      "wrap to five in a box that holds four: a text longer than its box is cut at the box"},
@@ -105,6 +118,23 @@ engine::Rect shownPart(const engine::Node* n, engine::Rect box) {
     return box;
 }
 
+// The box a node and what it holds cover on the screen.
+engine::Rect drawnBox(const engine::Node* n) {
+    engine::Rect box = worldBox(n, n->getContentSize());
+    for (const engine::Node* child : n->getChildren()) {
+        if (!child->isVisible()) continue;
+        const engine::Rect c = drawnBox(child);
+        if (c.size.width <= 0 || c.size.height <= 0) continue;
+        if (box.size.width <= 0 || box.size.height <= 0) {
+            box = c;
+            continue;
+        }
+        const float x0 = std::min(box.getMinX(), c.getMinX()), y0 = std::min(box.getMinY(), c.getMinY());
+        box = engine::Rect(x0, y0, std::max(box.getMaxX(), c.getMaxX()) - x0, std::max(box.getMaxY(), c.getMaxY()) - y0);
+    }
+    return box;
+}
+
 bool insideClippingView(const engine::Node* n) {
     for (const engine::Node* p = n->getParent(); p; p = p->getParent())
         if (auto* view = dynamic_cast<const engine::ScrollView*>(p); view && view->isClippingToBounds()) return true;
@@ -125,6 +155,12 @@ std::string oneLine(std::string text) {
 
 bool shown(const engine::Node* n) { return n->isVisibleInTree() && n->getDisplayedOpacity() > 0; }
 
+bool isUnder(const engine::Node* n, const engine::Node* root) {
+    for (; n; n = n->getParent())
+        if (n == root) return true;
+    return false;
+}
+
 template <class Fn>
 void forEachNode(engine::Node* n, const Fn& fn) {
     if (!n || !n->isVisible()) return;
@@ -132,14 +168,23 @@ void forEachNode(engine::Node* n, const Fn& fn) {
     for (engine::Node* child : n->getChildren()) forEachNode(child, fn);
 }
 
-// A button a player can press now: shown, enabled, in an enabled menu.
+bool pressedNow(const engine::Node* n) {
+    if (auto* item = dynamic_cast<const engine::MenuItem*>(n)) return item->isSelected();
+    if (auto* b = dynamic_cast<const engine::Button*>(n)) return b->isPressed();
+    return false;
+}
+
+// Something a player can press now: a button shown, enabled, in an enabled menu, or a control
+// the game hit-tests itself that it takes taps on.
 struct Target {
     engine::Node* node = nullptr;
-    std::string picture;
+    std::string what;
     engine::Rect box;  // on the screen, as far as it shows
+    std::function<bool()> pressed;               // see ScreenTour::HandControl
+    engine::TouchListener* listener = nullptr;  // where `pressed` is null
 };
 
-std::vector<Target> targetsUnder(engine::Node* root) {
+std::vector<Target> targetsUnder(engine::Node* root, const std::vector<ScreenTour::HandControl>& hand) {
     std::vector<Target> out;
     forEachNode(root, [&](engine::Node* n) {
         bool live = false;
@@ -155,15 +200,40 @@ std::vector<Target> targetsUnder(engine::Node* root) {
         if (contains(box, kScreen, 0.f)) return;
         const engine::Rect part = shownPart(n, box);
         if (part.size.width <= 0 || part.size.height <= 0) return;
-        out.push_back({n, ScreenTour::pictureOf(n), part});
+        out.push_back({n, "the button " + ScreenTour::pictureOf(n), part, [n] { return pressedNow(n); }, nullptr});
+    });
+    for (const ScreenTour::HandControl& c : hand) {
+        if (!c.live || !shown(c.node) || !isUnder(c.node, root)) continue;
+        const engine::Rect part = shownPart(c.node, worldBox(c.node, c.node->getContentSize()));
+        if (part.size.width <= 0 || part.size.height <= 0) continue;
+        out.push_back({c.node, c.what, part, c.pressed, c.listener});
+    }
+    return out;
+}
+
+// The boxes of the web views over the screen: on a phone a native view above the game, which
+// takes the taps that land on it.
+std::vector<engine::Rect> webViewBoxes() {
+    std::vector<engine::Rect> out;
+    forEachNode(engine::Director::instance().getRunningScene(), [&](engine::Node* n) {
+        if (auto* view = dynamic_cast<engine::WebView*>(n); view && view->isVisibleInTree())
+            out.push_back(worldBox(view, view->getContentSize()));
     });
     return out;
 }
 
-bool pressedNow(const engine::Node* n) {
-    if (auto* item = dynamic_cast<const engine::MenuItem*>(n)) return item->isSelected();
-    if (auto* b = dynamic_cast<const engine::Button*>(n)) return b->isPressed();
-    return false;
+// Whether a touch at `at` gets as far as `listener`; nothing claims it there, so the game does
+// not act on it, and whatever claimed it before is told it was cancelled.
+bool touchReaches(engine::TouchListener* listener, const engine::Vec2& at) {
+    if (!listener) return false;
+    const std::function<bool(engine::Touch*, engine::Event*)> began = listener->onTouchBegan;
+    bool reached = false;
+    listener->onTouchBegan = [&](engine::Touch*, engine::Event*) { return (reached = true, false); };
+    engine::Director& d = engine::Director::instance();
+    d.touchBegan(7, at);
+    d.touchCancelled(7, at);
+    listener->onTouchBegan = began;
+    return reached;
 }
 
 class ScreenCheck : public ScreenTour, public ::testing::WithParamInterface<TourParam> {
@@ -295,16 +365,28 @@ protected:
     }
 
     void checkButtons(const ScreenShot& s) {
-        const std::vector<Target> targets = targetsUnder(s.root);
+        const std::vector<Target> targets = targetsUnder(s.root, handControls());
         if (targets.empty()) return;
         // The frame again without the buttons: where nothing changes, something covers them.
+        // A button drawn over another is left in for that one, in a frame of its own.
         std::vector<engine::Node*> nodes;
-        for (const Target& t : targets) nodes.push_back(t.node);
-        std::vector<uint32_t> without;
-        ASSERT_TRUE(drawnWithout(nodes, s, without));
-        engine::Director& d = engine::Director::instance();
+        std::vector<engine::Rect> drawn;
         for (const Target& t : targets) {
-            const std::string what = "the button " + t.picture;
+            nodes.push_back(t.node);
+            drawn.push_back(drawnBox(t.node));
+        }
+        std::vector<uint32_t> withoutAll, withoutOne;
+        ASSERT_TRUE(drawnWithout(nodes, s, withoutAll));
+        engine::Director& d = engine::Director::instance();
+        const std::vector<engine::Rect> webViews = webViewBoxes();
+        for (size_t i = 0; i < targets.size(); ++i) {
+            const Target& t = targets[i];
+            bool underAnother = false;
+            for (size_t j = 0; j < targets.size(); ++j)
+                if (j != i && intersection(drawn[j], t.box).size.width > 0) underAnother = true;
+            if (underAnother) ASSERT_TRUE(drawnWithout({t.node}, s, withoutOne));
+            const std::vector<uint32_t>& without = underAnother ? withoutOne : withoutAll;
+            const std::string& what = t.what;
             const engine::Rect full = worldBox(t.node, t.node->getContentSize());
             if (!contains(kScreen, full, 1.f)) fault(s, Check::OnScreen, what, "at " + describe(full));
             const engine::Vec2 c(t.box.getMidX(), t.box.getMidY());
@@ -314,11 +396,23 @@ protected:
                 fault(s, Check::Shows, what,
                       std::to_string(100 * cover.hidden / (cover.hidden + cover.seen)) + "% of it covered at " +
                           describe(t.box));
+            if (std::any_of(webViews.begin(), webViews.end(), [&](const engine::Rect& r) { return r.containsPoint(c); })) {
+                fault(s, Check::TakesTaps, what, "a web view over it takes the tap at its centre");
+                continue;
+            }
             // A press that is taken back: the button shows it is held, nothing fires.
-            d.touchBegan(7, c);
-            const bool reached = pressedNow(t.node);
-            d.touchCancelled(7, c);
-            if (!reached) fault(s, Check::TakesTaps, what, "something else takes the tap at its centre");
+            bool reached = false;
+            if (t.pressed) {
+                d.touchBegan(7, c);
+                reached = t.pressed();
+                d.touchCancelled(7, c);
+            } else {
+                reached = touchReaches(t.listener, c);
+            }
+            if (!reached)
+                fault(s, Check::TakesTaps, what,
+                      t.listener && touchReaches(t.listener, c) ? "the game does not take the tap at its centre now"
+                                                                : "something else takes the tap at its centre");
         }
     }
 };
