@@ -265,6 +265,13 @@ protected:
         });
     }
 
+    // A label's font size in screen pixels.
+    static int emOnScreen(const engine::Label* label) {
+        const engine::Affine t = label->getNodeToWorldTransform();
+        const engine::Vec2 a = t.apply({0, 0}), b = t.apply({label->getFontSize(), 0});
+        return std::max(2, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y)));
+    }
+
     // A label's ink in screen points.
     static engine::Rect inkOnScreen(const engine::Label* label, const engine::Rect& ink) {
         const engine::Affine t = label->getNodeToWorldTransform();
@@ -287,13 +294,18 @@ protected:
 
     struct Cover {
         long seen = 0, hidden = 0;
+        // With a cell size: of the cells that square, half a cell apart, the one whose solid
+        // pixels are hidden the most, where it holds enough of them to tell a glyph.
+        engine::Rect worstCell;
+        long cellSeen = 0, cellHidden = 0;
+        bool cellMostlyHidden() const { return cellHidden > cellSeen; }
     };
 
     // How much of a node the frame shows within `onScreen`: its solid pixels drawn alone, laid
     // over the frame drawn without it, against the frame itself. Pixels where the node looks
     // like what lies under it tell nothing and are left out.
     Cover coverOf(const ScreenShot& s, const std::vector<uint32_t>& without, engine::Node* node,
-                  const engine::Rect& onScreen) {
+                  const engine::Rect& onScreen, int cell = 0) {
         Cover cover;
         engine::Renderer& r = engine::Director::instance().getRenderer();
         const engine::Node* parent = node->getParent();
@@ -305,10 +317,15 @@ protected:
         std::vector<uint32_t> alone;
         if (!r.readPixels(w, h, alone) || w != s.w || h != s.h) return cover;
         const engine::Rect box = intersection(onScreen, kScreen);
+        const int x0 = static_cast<int>(box.getMinX()), y0 = static_cast<int>(box.getMinY());
+        // Counts by half-cell tile; a cell is two by two tiles.
+        const int half = std::max(cell / 2, 1);
+        const int tilesX = static_cast<int>(box.size.width) / half + 1, tilesY = static_cast<int>(box.size.height) / half + 1;
+        std::vector<long> tileSeen(cell > 0 ? static_cast<size_t>(tilesX * tilesY) : 0), tileHidden(tileSeen);
         auto channelGap = [](int a, int b) { return a > b ? a - b : b - a; };
-        for (int y = static_cast<int>(box.getMinY()); y < static_cast<int>(box.getMaxY()); ++y) {
+        for (int y = y0; y < static_cast<int>(box.getMaxY()); ++y) {
             const size_t row = static_cast<size_t>(s.h - 1 - y) * s.w;
-            for (int x = static_cast<int>(box.getMinX()); x < static_cast<int>(box.getMaxX()); ++x) {
+            for (int x = x0; x < static_cast<int>(box.getMaxX()); ++x) {
                 const engine::Color4B f = engine::unpackRGBA(alone[row + x]);
                 if (f.a < 128) continue;
                 const engine::Color4B b = engine::unpackRGBA(without[row + x]);
@@ -320,12 +337,36 @@ protected:
                 if (gapToUnder < 48) continue;
                 const int gapToButton = channelGap(e[0], a.r) + channelGap(e[1], a.g) + channelGap(e[2], a.b);
                 const int gapToFrame = channelGap(a.r, b.r) + channelGap(a.g, b.g) + channelGap(a.b, b.b);
+                long* tally = nullptr;
                 if (gapToButton <= 12)
-                    ++cover.seen;
+                    tally = &cover.seen;
                 else if (gapToFrame <= 12)
-                    ++cover.hidden;
+                    tally = &cover.hidden;
+                if (!tally) continue;
+                ++*tally;
+                if (cell > 0) {
+                    const size_t tile = static_cast<size_t>((y - y0) / half * tilesX + (x - x0) / half);
+                    ++(tally == &cover.seen ? tileSeen : tileHidden)[tile];
+                }
             }
         }
+        // A glyph's worth: a full-width "!" holds some forty solid pixels in a cell of 24.
+        const long enough = std::max(8L, static_cast<long>(cell) * cell / 48);
+        for (int ty = 0; cell > 0 && ty < tilesY; ++ty)
+            for (int tx = 0; tx < tilesX; ++tx) {
+                long seen = 0, hidden = 0;
+                for (int dy = 0; dy < 2 && ty + dy < tilesY; ++dy)
+                    for (int dx = 0; dx < 2 && tx + dx < tilesX; ++dx) {
+                        const size_t tile = static_cast<size_t>((ty + dy) * tilesX + tx + dx);
+                        seen += tileSeen[tile];
+                        hidden += tileHidden[tile];
+                    }
+                if (hidden < enough || hidden - seen <= cover.cellHidden - cover.cellSeen) continue;
+                cover.cellSeen = seen;
+                cover.cellHidden = hidden;
+                cover.worstCell = engine::Rect(static_cast<float>(x0 + tx * half), static_cast<float>(y0 + ty * half),
+                                               static_cast<float>(2 * half), static_cast<float>(2 * half));
+            }
         return cover;
     }
 
@@ -356,11 +397,17 @@ protected:
         std::vector<uint32_t> without;
         ASSERT_TRUE(drawnWithout(labels, s, without));
         for (size_t i = 0; i < labels.size(); ++i) {
-            const Cover cover = coverOf(s, without, labels[i], inks[i]);
+            auto* label = static_cast<engine::Label*>(labels[i]);
+            const Cover cover = coverOf(s, without, label, inks[i], emOnScreen(label));
+            const std::string what = "the text \"" + oneLine(label->getString()) + "\"";
             if (cover.hidden * 4 > cover.hidden + cover.seen)
-                fault(s, Check::TextShows, "the text \"" + oneLine(static_cast<engine::Label*>(labels[i])->getString()) + "\"",
+                fault(s, Check::TextShows, what,
                       std::to_string(100 * cover.hidden / (cover.hidden + cover.seen)) + "% of it covered at " +
                           describe(inks[i]));
+            else if (cover.cellMostlyHidden())
+                fault(s, Check::TextShows, what,
+                      "a glyph's cell " + describe(cover.worstCell) + " is " +
+                          std::to_string(100 * cover.cellHidden / (cover.cellHidden + cover.cellSeen)) + "% covered");
         }
     }
 
