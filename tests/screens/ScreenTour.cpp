@@ -63,7 +63,12 @@ std::vector<ScreenTour::HandControl> ScreenTour::handControls() const {
 
 bool ScreenTour::isPopupFrame(const engine::Node* n) {
     auto* s = dynamic_cast<const engine::Sprite*>(n);
-    return s && s->getTexture() && s->getTexture()->getName() == "UI/dlg_common.png";
+    if (!s || !s->getTexture()) return false;
+    static const char* const kFrames[] = {"UI/dlg_common.png", "UI/menu_popup_window_L.png", "UI/menu_popup_window_warning_L.png",
+                                          "UI/Review/dialog.png", "UI/review_dialog.png", "UI/assistant/assistant_dialog.png"};
+    for (const char* f : kFrames)
+        if (s->getTexture()->getName() == f) return true;
+    return false;
 }
 
 namespace {

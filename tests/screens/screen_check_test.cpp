@@ -16,6 +16,7 @@
 #include "engine/Application.h"
 #include "engine/Label.h"
 #include "engine/ScrollView.h"
+#include "engine/Sprite.h"
 #include "engine/Touch.h"
 #include "engine/WebView.h"
 #include "render/Draw.h"
@@ -174,6 +175,20 @@ bool pressedNow(const engine::Node* n) {
     return false;
 }
 
+// The popup frame a text is laid on: the one that holds it, or else one of the stop's that its
+// ink begins on.
+const engine::Node* popupFrameOf(const engine::Node* label, const engine::Rect& ink, engine::Node* root) {
+    for (const engine::Node* p = label->getParent(); p; p = p->getParent())
+        if (ScreenTour::isPopupFrame(p)) return p;
+    const engine::Node* found = nullptr;
+    forEachNode(root, [&](engine::Node* n) {
+        if (!found && ScreenTour::isPopupFrame(n) && shown(n) &&
+            worldBox(n, n->getContentSize()).containsPoint({ink.getMidX(), ink.getMidY()}))
+            found = n;
+    });
+    return found;
+}
+
 // Something a player can press now: a button shown, enabled, in an enabled menu, or a control
 // the game hit-tests itself that it takes taps on.
 struct Target {
@@ -262,6 +277,12 @@ protected:
             const engine::Rect onScreen = inkOnScreen(label, drawn);
             if (drawn.size.width > 0 && !insideClippingView(label) && !contains(kScreen, onScreen, 1.f))
                 fault(s, Check::InkOnScreen, what, "ink at " + describe(onScreen));
+            const engine::Node* frame = drawn.size.width > 0 && isUnder(label, s.root) ? popupFrameOf(label, onScreen, s.root) : nullptr;
+            if (frame) {
+                const engine::Rect framed = worldBox(frame, frame->getContentSize());
+                if (!contains(framed, onScreen, 1.f))
+                    fault(s, Check::InkInFrame, what, "ink at " + describe(onScreen) + ", the frame at " + describe(framed));
+            }
         });
     }
 
