@@ -449,11 +449,13 @@ protected:
         const std::vector<engine::Rect> webViews = webViewBoxes();
         for (size_t i = 0; i < targets.size(); ++i) {
             const Target& t = targets[i];
-            bool underAnother = false;
+            bool overlapped = false;
             for (size_t j = 0; j < targets.size(); ++j)
-                if (j != i && intersection(drawn[j], t.box).size.width > 0) underAnother = true;
-            if (underAnother) ASSERT_TRUE(drawnWithout({t.node}, s, withoutOne));
-            const std::vector<uint32_t>& without = underAnother ? withoutOne : withoutAll;
+                if (j != i && intersection(drawn[j], t.box).size.width > 0) overlapped = true;
+            if (overlapped) {
+                ASSERT_TRUE(drawnWithout({t.node}, s, withoutOne));
+            }
+            const std::vector<uint32_t>& without = overlapped ? withoutOne : withoutAll;
             const std::string& what = t.what;
             const engine::Rect full = worldBox(t.node, t.node->getContentSize());
             if (!contains(kScreen, full, 1.f)) fault(s, Check::OnScreen, what, "at " + describe(full));
