@@ -315,8 +315,9 @@ protected:
 
     struct Cover {
         long seen = 0, hidden = 0;
-        // With a cell size: of the cells that square, half a cell apart, the one whose solid
-        // pixels are hidden the most, where it holds enough of them to tell a glyph.
+        // With a cell size: of the cells that square, half a cell apart, that hold a glyph's
+        // worth of hidden pixels, the one where the hidden outnumber the seen the most (none
+        // where no cell is more hidden than seen).
         engine::Rect worstCell;
         long cellSeen = 0, cellHidden = 0;
         bool cellMostlyHidden() const { return cellHidden > cellSeen; }
