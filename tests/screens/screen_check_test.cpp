@@ -315,9 +315,10 @@ protected:
 
     struct Cover {
         long seen = 0, hidden = 0;
-        // With a cell size: of the cells that square, half a cell apart, that hold a glyph's
-        // worth of hidden pixels, the one where the hidden outnumber the seen the most (none
-        // where no cell is more hidden than seen).
+        // With a cell size (a text's em): of the cells half that wide and that high, laid a
+        // quarter and a half of it apart, that hold a glyph's worth of hidden pixels, the one
+        // where the hidden outnumber the seen the most (none where no cell is more hidden than
+        // seen). Half an em wide, so that one narrow glyph fills much of one.
         engine::Rect worstCell;
         long cellSeen = 0, cellHidden = 0;
         bool cellMostlyHidden() const { return cellHidden > cellSeen; }
@@ -340,9 +341,9 @@ protected:
         if (!r.readPixels(w, h, alone) || w != s.w || h != s.h) return cover;
         const engine::Rect box = intersection(onScreen, kScreen);
         const int x0 = static_cast<int>(box.getMinX()), y0 = static_cast<int>(box.getMinY());
-        // Counts by half-cell tile; a cell is two by two tiles.
-        const int half = std::max(cell / 2, 1);
-        const int tilesX = static_cast<int>(box.size.width) / half + 1, tilesY = static_cast<int>(box.size.height) / half + 1;
+        // Counts by tile, a quarter of a cell; a cell is two by two tiles.
+        const int tileW = std::max(cell / 4, 1), tileH = std::max(cell / 2, 1);
+        const int tilesX = static_cast<int>(box.size.width) / tileW + 1, tilesY = static_cast<int>(box.size.height) / tileH + 1;
         std::vector<long> tileSeen(cell > 0 ? static_cast<size_t>(tilesX * tilesY) : 0), tileHidden(tileSeen);
         auto channelGap = [](int a, int b) { return a > b ? a - b : b - a; };
         for (int y = y0; y < static_cast<int>(box.getMaxY()); ++y) {
@@ -367,7 +368,7 @@ protected:
                 if (!tally) continue;
                 ++*tally;
                 if (cell > 0) {
-                    const size_t tile = static_cast<size_t>((y - y0) / half * tilesX + (x - x0) / half);
+                    const size_t tile = static_cast<size_t>((y - y0) / tileH * tilesX + (x - x0) / tileW);
                     ++(tally == &cover.seen ? tileSeen : tileHidden)[tile];
                 }
             }
@@ -386,8 +387,8 @@ protected:
                 if (hidden < enough || hidden - seen <= cover.cellHidden - cover.cellSeen) continue;
                 cover.cellSeen = seen;
                 cover.cellHidden = hidden;
-                cover.worstCell = engine::Rect(static_cast<float>(x0 + tx * half), static_cast<float>(y0 + ty * half),
-                                               static_cast<float>(2 * half), static_cast<float>(2 * half));
+                cover.worstCell = engine::Rect(static_cast<float>(x0 + tx * tileW), static_cast<float>(y0 + ty * tileH),
+                                               static_cast<float>(2 * tileW), static_cast<float>(2 * tileH));
             }
         return cover;
     }
