@@ -1,5 +1,7 @@
 #include "screens/ScreenTour.h"
 
+#include "battle/BossAI.h"
+#include "battle/LayerManager.h"
 #include "battle/MainLayer.h"
 #include "battle/PopUpDialogForLayer.h"
 #include "GameEngine/CommonDialog.h"
@@ -29,6 +31,44 @@ std::string ScreenTour::pictureOf(const engine::Node* n) {
             if (auto* s = dynamic_cast<engine::Sprite*>(child); s && s->getTexture()) return s->getTexture()->getName();
     }
     return std::string();
+}
+
+std::vector<ScreenTour::HandControl> ScreenTour::handControls() const {
+    std::vector<HandControl> out;
+    LayerManager* f = field();
+    TitleScene* title = screen();
+    if (!f || !title || !title->touchListener) return out;
+    auto textureOf = [](const engine::Sprite* s) { return s->getTexture() ? s->getTexture()->getName() : std::string(); };
+    if (MainLayer* base = f->mainLayer; base && base->openButton)
+        out.push_back({"the tab " + textureOf(base->openButton) + " of the base", base->openButton, base->isPanelIdle,
+                       [base] { return base->touchMode == 1; }, title->touchListener});
+    JobFloor* floors[] = {f->level1, f->level2, f->level3, f->level4, f->level5,
+                          f->level6, f->level7, f->level8, f->level9};
+    for (JobFloor* floor : floors) {
+        if (!floor || !floor->openButton) continue;
+        const std::string of = " of floor " + std::to_string(floor->job());
+        out.push_back({"the tab " + textureOf(floor->openButton) + of, floor->openButton, floor->touchEnabled,
+                       [floor] { return floor->dragMode == 1; }, title->touchListener});
+        if (floor->damagedBanner && !floor->effectLayer->getChildren().empty())
+            out.push_back({"the banner " + textureOf(floor->damagedBanner) + of, floor->damagedBanner, true,
+                           [floor] { return floor->bannerTouched; }, title->touchListener});
+    }
+    if (BossAI* b = f->boss)
+        for (int i = 0; i < BossAI::kFireballSlots; ++i)
+            if (b->fireballInFlight[i] && b->fireballSprites[i])
+                out.push_back({"the fireball " + textureOf(b->fireballSprites[i]), b->fireballSprites[i],
+                               !b->fireballIntercepted[i], nullptr, title->touchListener});
+    return out;
+}
+
+bool ScreenTour::isPopupFrame(const engine::Node* n) {
+    auto* s = dynamic_cast<const engine::Sprite*>(n);
+    if (!s || !s->getTexture()) return false;
+    static const char* const kFrames[] = {"UI/dlg_common.png", "UI/menu_popup_window_L.png", "UI/menu_popup_window_warning_L.png",
+                                          "UI/Review/dialog.png", "UI/review_dialog.png", "UI/assistant/assistant_dialog.png"};
+    for (const char* f : kFrames)
+        if (s->getTexture()->getName() == f) return true;
+    return false;
 }
 
 namespace {

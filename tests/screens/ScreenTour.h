@@ -39,6 +39,22 @@ public:
     std::function<void(const ScreenShot&)> onStop;
     // The picture a button shows when idle ("" for a button without one).
     static std::string pictureOf(const engine::Node* n);
+
+    // A control the game hit-tests by hand rather than through a button: a floor's or the
+    // base's open tab, a ruined floor's banner, a boss's fireball.
+    struct HandControl {
+        std::string what;
+        engine::Node* node = nullptr;
+        bool live = false;  // the game takes a tap on it now
+        // Where a press can be taken back: whether the touch under way has reached it. Null
+        // where a touch acts at once; then only whether the touch gets to `listener` is asked.
+        std::function<bool()> pressed;
+        engine::TouchListener* listener = nullptr;  // the one whose hit test finds it
+    };
+    // Those of the battle that is on the stage (none elsewhere).
+    std::vector<HandControl> handControls() const;
+    // The frames of popups: a text laid on one keeps its ink on it.
+    static bool isPopupFrame(const engine::Node* n);
     // Draws the screen again as it stands, without stepping the game (inside onStop).
     static bool redraw(int& w, int& h, std::vector<uint32_t>& pixels);
 

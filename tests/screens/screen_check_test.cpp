@@ -1,6 +1,7 @@
 // Every screen a player reaches by taps, drawn offscreen with the game's pictures and font,
-// and looked at as the player does: each visible button lies on the screen, is not covered and
-// takes a tap at its centre; no text's ink is cut by its box or the screen, nor covered; the
+// and looked at as the player does: each visible button, and each control the game hit-tests
+// itself, lies on the screen, is not covered and takes a tap at its centre; no text's ink is
+// cut by its box, the screen or its popup's frame, nor covered, not even one glyph of it; the
 // tutorial's finger points at what the player must tap. With QV_SCREENS_DIR set (`make
 // screens`) each screen is also written as a PNG.
 #include <gtest/gtest.h>
@@ -15,6 +16,9 @@
 #include "engine/Application.h"
 #include "engine/Label.h"
 #include "engine/ScrollView.h"
+#include "engine/Sprite.h"
+#include "engine/Touch.h"
+#include "engine/WebView.h"
 #include "render/Draw.h"
 #include "render/Png.h"
 #include "screens/ScreenTour.h"
@@ -41,7 +45,7 @@ std::string galleryDir() {
     return d && *d ? std::string(d) : std::string();
 }
 
-enum class Check { OnScreen, Shows, TakesTaps, InkInBox, InkOnScreen, TextShows, FingerOnTarget };
+enum class Check { OnScreen, Shows, TakesTaps, InkInBox, InkOnScreen, InkInFrame, TextShows, FingerOnTarget };
 
 const char* nameOf(Check c) {
     switch (c) {
@@ -50,6 +54,7 @@ const char* nameOf(Check c) {
         case Check::TakesTaps: return "take a tap at its centre";
         case Check::InkInBox: return "keep its ink inside its box";
         case Check::InkOnScreen: return "keep its ink on the screen";
+        case Check::InkInFrame: return "keep its ink on its popup's frame";
         case Check::TextShows: return "show";
         case Check::FingerOnTarget: return "point at what the player must tap";
     }
@@ -67,6 +72,15 @@ struct Allowed {
 const Allowed kAllowed[] = {
     {"floor-panel", "UI/menu_item/item_", Check::Shows,
      "a weapon not yet unlocked shows the floor panel's lock mark over its button; the tap still reaches it"},
+    {"floor-panel", "the tab UI/btn_return.png of floor 1", Check::Shows,
+     "an open floor's return tab stands 580 left of the right edge, at x 4..60, and floor 1 at the base view (the "
+     "lowest it scrolls) puts it at y 715..779, under the record, screenshot and sound buttons of the left column"},
+    {"floor-panel", "the tab UI/btn_return.png of floor 1", Check::TakesTaps,
+     "the left column's buttons over it take the tap (see above); the panel closes by a drag or from higher up"},
+    {"tutorial-09-panel", "the tab UI/btn_return.png of floor 1", Check::TakesTaps,
+     "the hire lesson keeps floor 1's panel open: the floor ignores its tab until a hero is hired"},
+    {"tutorial-09-finger", "the tab UI/btn_open.png of floor 1", Check::Shows,
+     "the tutorial's finger points at the tab from over its picture"},
     {"crystal", "古の伝説の精霊で", Check::InkInBox,
      "the description's second line, 22 full-width glyphs of 26 pt, is wider than its 490 box, so the four lines "
      "wrap to five in a box that holds four: a text longer than its box is cut at the box"},
@@ -105,6 +119,23 @@ engine::Rect shownPart(const engine::Node* n, engine::Rect box) {
     return box;
 }
 
+// The box a node and what it holds cover on the screen.
+engine::Rect drawnBox(const engine::Node* n) {
+    engine::Rect box = worldBox(n, n->getContentSize());
+    for (const engine::Node* child : n->getChildren()) {
+        if (!child->isVisible()) continue;
+        const engine::Rect c = drawnBox(child);
+        if (c.size.width <= 0 || c.size.height <= 0) continue;
+        if (box.size.width <= 0 || box.size.height <= 0) {
+            box = c;
+            continue;
+        }
+        const float x0 = std::min(box.getMinX(), c.getMinX()), y0 = std::min(box.getMinY(), c.getMinY());
+        box = engine::Rect(x0, y0, std::max(box.getMaxX(), c.getMaxX()) - x0, std::max(box.getMaxY(), c.getMaxY()) - y0);
+    }
+    return box;
+}
+
 bool insideClippingView(const engine::Node* n) {
     for (const engine::Node* p = n->getParent(); p; p = p->getParent())
         if (auto* view = dynamic_cast<const engine::ScrollView*>(p); view && view->isClippingToBounds()) return true;
@@ -125,6 +156,12 @@ std::string oneLine(std::string text) {
 
 bool shown(const engine::Node* n) { return n->isVisibleInTree() && n->getDisplayedOpacity() > 0; }
 
+bool isUnder(const engine::Node* n, const engine::Node* root) {
+    for (; n; n = n->getParent())
+        if (n == root) return true;
+    return false;
+}
+
 template <class Fn>
 void forEachNode(engine::Node* n, const Fn& fn) {
     if (!n || !n->isVisible()) return;
@@ -132,14 +169,37 @@ void forEachNode(engine::Node* n, const Fn& fn) {
     for (engine::Node* child : n->getChildren()) forEachNode(child, fn);
 }
 
-// A button a player can press now: shown, enabled, in an enabled menu.
+bool pressedNow(const engine::Node* n) {
+    if (auto* item = dynamic_cast<const engine::MenuItem*>(n)) return item->isSelected();
+    if (auto* b = dynamic_cast<const engine::Button*>(n)) return b->isPressed();
+    return false;
+}
+
+// The popup frame a text is laid on: the one that holds it, or else one of the stop's that its
+// ink begins on.
+const engine::Node* popupFrameOf(const engine::Node* label, const engine::Rect& ink, engine::Node* root) {
+    for (const engine::Node* p = label->getParent(); p; p = p->getParent())
+        if (ScreenTour::isPopupFrame(p)) return p;
+    const engine::Node* found = nullptr;
+    forEachNode(root, [&](engine::Node* n) {
+        if (!found && ScreenTour::isPopupFrame(n) && shown(n) &&
+            worldBox(n, n->getContentSize()).containsPoint({ink.getMidX(), ink.getMidY()}))
+            found = n;
+    });
+    return found;
+}
+
+// Something a player can press now: a button shown, enabled, in an enabled menu, or a control
+// the game hit-tests itself that it takes taps on.
 struct Target {
     engine::Node* node = nullptr;
-    std::string picture;
+    std::string what;
     engine::Rect box;  // on the screen, as far as it shows
+    std::function<bool()> pressed;               // see ScreenTour::HandControl
+    engine::TouchListener* listener = nullptr;  // where `pressed` is null
 };
 
-std::vector<Target> targetsUnder(engine::Node* root) {
+std::vector<Target> targetsUnder(engine::Node* root, const std::vector<ScreenTour::HandControl>& hand) {
     std::vector<Target> out;
     forEachNode(root, [&](engine::Node* n) {
         bool live = false;
@@ -155,15 +215,40 @@ std::vector<Target> targetsUnder(engine::Node* root) {
         if (contains(box, kScreen, 0.f)) return;
         const engine::Rect part = shownPart(n, box);
         if (part.size.width <= 0 || part.size.height <= 0) return;
-        out.push_back({n, ScreenTour::pictureOf(n), part});
+        out.push_back({n, "the button " + ScreenTour::pictureOf(n), part, [n] { return pressedNow(n); }, nullptr});
+    });
+    for (const ScreenTour::HandControl& c : hand) {
+        if (!c.live || !shown(c.node) || !isUnder(c.node, root)) continue;
+        const engine::Rect part = shownPart(c.node, worldBox(c.node, c.node->getContentSize()));
+        if (part.size.width <= 0 || part.size.height <= 0) continue;
+        out.push_back({c.node, c.what, part, c.pressed, c.listener});
+    }
+    return out;
+}
+
+// The boxes of the web views over the screen: on a phone a native view above the game, which
+// takes the taps that land on it.
+std::vector<engine::Rect> webViewBoxes() {
+    std::vector<engine::Rect> out;
+    forEachNode(engine::Director::instance().getRunningScene(), [&](engine::Node* n) {
+        if (auto* view = dynamic_cast<engine::WebView*>(n); view && view->isVisibleInTree())
+            out.push_back(worldBox(view, view->getContentSize()));
     });
     return out;
 }
 
-bool pressedNow(const engine::Node* n) {
-    if (auto* item = dynamic_cast<const engine::MenuItem*>(n)) return item->isSelected();
-    if (auto* b = dynamic_cast<const engine::Button*>(n)) return b->isPressed();
-    return false;
+// Whether a touch at `at` gets as far as `listener`; nothing claims it there, so the game does
+// not act on it, and whatever claimed it before is told it was cancelled.
+bool touchReaches(engine::TouchListener* listener, const engine::Vec2& at) {
+    if (!listener) return false;
+    const std::function<bool(engine::Touch*, engine::Event*)> began = listener->onTouchBegan;
+    bool reached = false;
+    listener->onTouchBegan = [&](engine::Touch*, engine::Event*) { return (reached = true, false); };
+    engine::Director& d = engine::Director::instance();
+    d.touchBegan(7, at);
+    d.touchCancelled(7, at);
+    listener->onTouchBegan = began;
+    return reached;
 }
 
 class ScreenCheck : public ScreenTour, public ::testing::WithParamInterface<TourParam> {
@@ -192,7 +277,20 @@ protected:
             const engine::Rect onScreen = inkOnScreen(label, drawn);
             if (drawn.size.width > 0 && !insideClippingView(label) && !contains(kScreen, onScreen, 1.f))
                 fault(s, Check::InkOnScreen, what, "ink at " + describe(onScreen));
+            const engine::Node* frame = drawn.size.width > 0 && isUnder(label, s.root) ? popupFrameOf(label, onScreen, s.root) : nullptr;
+            if (frame) {
+                const engine::Rect framed = worldBox(frame, frame->getContentSize());
+                if (!contains(framed, onScreen, 1.f))
+                    fault(s, Check::InkInFrame, what, "ink at " + describe(onScreen) + ", the frame at " + describe(framed));
+            }
         });
+    }
+
+    // A label's font size in screen pixels.
+    static int emOnScreen(const engine::Label* label) {
+        const engine::Affine t = label->getNodeToWorldTransform();
+        const engine::Vec2 a = t.apply({0, 0}), b = t.apply({label->getFontSize(), 0});
+        return std::max(2, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y)));
     }
 
     // A label's ink in screen points.
@@ -217,13 +315,20 @@ protected:
 
     struct Cover {
         long seen = 0, hidden = 0;
+        // With a cell size (a text's em): of the cells half that wide and that high, laid a
+        // quarter and a half of it apart, that hold a glyph's worth of hidden pixels, the one
+        // where the hidden outnumber the seen the most (none where no cell is more hidden than
+        // seen). Half an em wide, so that one narrow glyph fills much of one.
+        engine::Rect worstCell;
+        long cellSeen = 0, cellHidden = 0;
+        bool cellMostlyHidden() const { return cellHidden > cellSeen; }
     };
 
     // How much of a node the frame shows within `onScreen`: its solid pixels drawn alone, laid
     // over the frame drawn without it, against the frame itself. Pixels where the node looks
     // like what lies under it tell nothing and are left out.
     Cover coverOf(const ScreenShot& s, const std::vector<uint32_t>& without, engine::Node* node,
-                  const engine::Rect& onScreen) {
+                  const engine::Rect& onScreen, int cell = 0) {
         Cover cover;
         engine::Renderer& r = engine::Director::instance().getRenderer();
         const engine::Node* parent = node->getParent();
@@ -235,10 +340,15 @@ protected:
         std::vector<uint32_t> alone;
         if (!r.readPixels(w, h, alone) || w != s.w || h != s.h) return cover;
         const engine::Rect box = intersection(onScreen, kScreen);
+        const int x0 = static_cast<int>(box.getMinX()), y0 = static_cast<int>(box.getMinY());
+        // Counts by tile, a quarter of a cell; a cell is two by two tiles.
+        const int tileW = std::max(cell / 4, 1), tileH = std::max(cell / 2, 1);
+        const int tilesX = static_cast<int>(box.size.width) / tileW + 1, tilesY = static_cast<int>(box.size.height) / tileH + 1;
+        std::vector<long> tileSeen(cell > 0 ? static_cast<size_t>(tilesX * tilesY) : 0), tileHidden(tileSeen);
         auto channelGap = [](int a, int b) { return a > b ? a - b : b - a; };
-        for (int y = static_cast<int>(box.getMinY()); y < static_cast<int>(box.getMaxY()); ++y) {
+        for (int y = y0; y < static_cast<int>(box.getMaxY()); ++y) {
             const size_t row = static_cast<size_t>(s.h - 1 - y) * s.w;
-            for (int x = static_cast<int>(box.getMinX()); x < static_cast<int>(box.getMaxX()); ++x) {
+            for (int x = x0; x < static_cast<int>(box.getMaxX()); ++x) {
                 const engine::Color4B f = engine::unpackRGBA(alone[row + x]);
                 if (f.a < 128) continue;
                 const engine::Color4B b = engine::unpackRGBA(without[row + x]);
@@ -250,12 +360,36 @@ protected:
                 if (gapToUnder < 48) continue;
                 const int gapToButton = channelGap(e[0], a.r) + channelGap(e[1], a.g) + channelGap(e[2], a.b);
                 const int gapToFrame = channelGap(a.r, b.r) + channelGap(a.g, b.g) + channelGap(a.b, b.b);
+                long* tally = nullptr;
                 if (gapToButton <= 12)
-                    ++cover.seen;
+                    tally = &cover.seen;
                 else if (gapToFrame <= 12)
-                    ++cover.hidden;
+                    tally = &cover.hidden;
+                if (!tally) continue;
+                ++*tally;
+                if (cell > 0) {
+                    const size_t tile = static_cast<size_t>((y - y0) / tileH * tilesX + (x - x0) / tileW);
+                    ++(tally == &cover.seen ? tileSeen : tileHidden)[tile];
+                }
             }
         }
+        // A glyph's worth: a full-width "!" holds some forty solid pixels in a cell of 24.
+        const long enough = std::max(8L, static_cast<long>(cell) * cell / 48);
+        for (int ty = 0; cell > 0 && ty < tilesY; ++ty)
+            for (int tx = 0; tx < tilesX; ++tx) {
+                long seen = 0, hidden = 0;
+                for (int dy = 0; dy < 2 && ty + dy < tilesY; ++dy)
+                    for (int dx = 0; dx < 2 && tx + dx < tilesX; ++dx) {
+                        const size_t tile = static_cast<size_t>((ty + dy) * tilesX + tx + dx);
+                        seen += tileSeen[tile];
+                        hidden += tileHidden[tile];
+                    }
+                if (hidden < enough || hidden - seen <= cover.cellHidden - cover.cellSeen) continue;
+                cover.cellSeen = seen;
+                cover.cellHidden = hidden;
+                cover.worstCell = engine::Rect(static_cast<float>(x0 + tx * tileW), static_cast<float>(y0 + ty * tileH),
+                                               static_cast<float>(2 * tileW), static_cast<float>(2 * tileH));
+            }
         return cover;
     }
 
@@ -286,25 +420,45 @@ protected:
         std::vector<uint32_t> without;
         ASSERT_TRUE(drawnWithout(labels, s, without));
         for (size_t i = 0; i < labels.size(); ++i) {
-            const Cover cover = coverOf(s, without, labels[i], inks[i]);
+            auto* label = static_cast<engine::Label*>(labels[i]);
+            const Cover cover = coverOf(s, without, label, inks[i], emOnScreen(label));
+            const std::string what = "the text \"" + oneLine(label->getString()) + "\"";
             if (cover.hidden * 4 > cover.hidden + cover.seen)
-                fault(s, Check::TextShows, "the text \"" + oneLine(static_cast<engine::Label*>(labels[i])->getString()) + "\"",
+                fault(s, Check::TextShows, what,
                       std::to_string(100 * cover.hidden / (cover.hidden + cover.seen)) + "% of it covered at " +
                           describe(inks[i]));
+            else if (cover.cellMostlyHidden())
+                fault(s, Check::TextShows, what,
+                      "a glyph's cell " + describe(cover.worstCell) + " is " +
+                          std::to_string(100 * cover.cellHidden / (cover.cellHidden + cover.cellSeen)) + "% covered");
         }
     }
 
     void checkButtons(const ScreenShot& s) {
-        const std::vector<Target> targets = targetsUnder(s.root);
+        const std::vector<Target> targets = targetsUnder(s.root, handControls());
         if (targets.empty()) return;
         // The frame again without the buttons: where nothing changes, something covers them.
+        // A button drawn over another is left in for that one, in a frame of its own.
         std::vector<engine::Node*> nodes;
-        for (const Target& t : targets) nodes.push_back(t.node);
-        std::vector<uint32_t> without;
-        ASSERT_TRUE(drawnWithout(nodes, s, without));
-        engine::Director& d = engine::Director::instance();
+        std::vector<engine::Rect> drawn;
         for (const Target& t : targets) {
-            const std::string what = "the button " + t.picture;
+            nodes.push_back(t.node);
+            drawn.push_back(drawnBox(t.node));
+        }
+        std::vector<uint32_t> withoutAll, withoutOne;
+        ASSERT_TRUE(drawnWithout(nodes, s, withoutAll));
+        engine::Director& d = engine::Director::instance();
+        const std::vector<engine::Rect> webViews = webViewBoxes();
+        for (size_t i = 0; i < targets.size(); ++i) {
+            const Target& t = targets[i];
+            bool overlapped = false;
+            for (size_t j = 0; j < targets.size(); ++j)
+                if (j != i && intersection(drawn[j], t.box).size.width > 0) overlapped = true;
+            if (overlapped) {
+                ASSERT_TRUE(drawnWithout({t.node}, s, withoutOne));
+            }
+            const std::vector<uint32_t>& without = overlapped ? withoutOne : withoutAll;
+            const std::string& what = t.what;
             const engine::Rect full = worldBox(t.node, t.node->getContentSize());
             if (!contains(kScreen, full, 1.f)) fault(s, Check::OnScreen, what, "at " + describe(full));
             const engine::Vec2 c(t.box.getMidX(), t.box.getMidY());
@@ -314,11 +468,23 @@ protected:
                 fault(s, Check::Shows, what,
                       std::to_string(100 * cover.hidden / (cover.hidden + cover.seen)) + "% of it covered at " +
                           describe(t.box));
+            if (std::any_of(webViews.begin(), webViews.end(), [&](const engine::Rect& r) { return r.containsPoint(c); })) {
+                fault(s, Check::TakesTaps, what, "a web view over it takes the tap at its centre");
+                continue;
+            }
             // A press that is taken back: the button shows it is held, nothing fires.
-            d.touchBegan(7, c);
-            const bool reached = pressedNow(t.node);
-            d.touchCancelled(7, c);
-            if (!reached) fault(s, Check::TakesTaps, what, "something else takes the tap at its centre");
+            bool reached = false;
+            if (t.pressed) {
+                d.touchBegan(7, c);
+                reached = t.pressed();
+                d.touchCancelled(7, c);
+            } else {
+                reached = touchReaches(t.listener, c);
+            }
+            if (!reached)
+                fault(s, Check::TakesTaps, what,
+                      t.listener && touchReaches(t.listener, c) ? "the game does not take the tap at its centre now"
+                                                                : "something else takes the tap at its centre");
         }
     }
 };
