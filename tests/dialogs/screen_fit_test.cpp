@@ -615,6 +615,27 @@ TEST_F(ScreenFit, ThePurchasePicturesStandInsideTheFrameBesideTheirTexts) {
     }
 }
 
+// The purchase popup's big picture says what is bought: a plain card there reads as a picture
+// that failed to load. The cure page's picture is the white mage it sends.
+TEST_F(ScreenFit, EveryPurchasePagePictureShowsWhatItSells) {
+    for (const char* picture : {"UI/menu_job/job_img_01.png", "UI/job_img_knight.png", "UI/menu_summon/popup_img_02.png",
+                                "UI/menu_item/item_01_01.png", "UI/job_img_white.png"}) {
+        SCOPED_TRACE(picture);
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+        ASSERT_TRUE(engine::readPng(engine::FileUtils::instance().fullPathForFilename(picture), w, h, px));
+        // Inside the border: how much differs from the card's own colour.
+        const engine::Color4B fill = engine::unpackRGBA(px[static_cast<size_t>(h / 8) * w + w / 8]);
+        int marked = 0, all = 0;
+        for (int y = h / 8; y < h - h / 8; ++y)
+            for (int x = w / 8; x < w - w / 8; ++x, ++all) {
+                const engine::Color4B c = engine::unpackRGBA(px[static_cast<size_t>(y) * w + x]);
+                if (std::abs(c.r - fill.r) + std::abs(c.g - fill.g) + std::abs(c.b - fill.b) > 48) ++marked;
+            }
+        EXPECT_GT(marked * 20, all) << marked << " of " << all << " pixels drawn on the card";
+    }
+}
+
 // The review and video dialogs hang their picture from 20 below the panel's top, where a
 // panel's own title would be: the panel draws nothing there that the picture hides or that
 // peeks out around it.
