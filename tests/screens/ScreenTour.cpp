@@ -423,18 +423,21 @@ void ScreenTour::popups() {
     ASSERT_NO_FATAL_FAILURE(closePopup());
     tapNode(base->openButton);
     stepSeconds(0.8);
-    // Up to the first floor, by the drag a player makes.
+    // At the base view the first floor stands at the top of the battlefield, its panel under
+    // the HUD and the ad box: a player drags the view down until the floor stands clear.
     JobFloor* floor1 = field()->level1;
-    for (int drags = 0; drags < 10 && centreOf(floor1->openButton).y < 300; ++drags) {
+    for (int drags = 0; drags < 10 && centreOf(floor1->openButton).y > 450; ++drags) {
         engine::Director& d = engine::Director::instance();
-        d.touchBegan(1, engine::Vec2(320, 400));
+        d.touchBegan(1, engine::Vec2(320, 600));
         for (int k = 1; k <= 10; ++k) {
-            d.touchMoved(1, engine::Vec2(320, 400 - 20 * k));
+            d.touchMoved(1, engine::Vec2(320, 600 - 10 * k));
             step(1);
         }
-        d.touchEnded(1, engine::Vec2(320, 200));
-        stepSeconds(1.0);
+        step(10);  // held still, so the view does not glide on
+        d.touchEnded(1, engine::Vec2(320, 500));
+        stepSeconds(0.5);
     }
+    ASSERT_LE(centreOf(floor1->openButton).y, 450.f) << "the view does not bring the first floor down";
     tapThenStop(floor1->openButton, 0.8, "floor-panel");
     for (size_t w = 0; w < floor1->itemButtons.size(); ++w) {
         tapNode(floor1->itemButtons[w]);

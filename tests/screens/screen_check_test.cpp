@@ -72,11 +72,6 @@ struct Allowed {
 const Allowed kAllowed[] = {
     {"floor-panel", "UI/menu_item/item_", Check::Shows,
      "a weapon not yet unlocked shows the floor panel's lock mark over its button; the tap still reaches it"},
-    {"floor-panel", "the tab UI/btn_return.png of floor 1", Check::Shows,
-     "an open floor's return tab stands 580 left of the right edge, at x 4..60, and floor 1 at the base view (the "
-     "lowest it scrolls) puts it at y 715..779, under the record, screenshot and sound buttons of the left column"},
-    {"floor-panel", "the tab UI/btn_return.png of floor 1", Check::TakesTaps,
-     "the left column's buttons over it take the tap (see above); the panel closes by a drag or from higher up"},
     {"tutorial-09-panel", "the tab UI/btn_return.png of floor 1", Check::TakesTaps,
      "the hire lesson keeps floor 1's panel open: the floor ignores its tab until a hero is hired"},
     {"tutorial-09-finger", "the tab UI/btn_open.png of floor 1", Check::Shows,
@@ -460,7 +455,9 @@ protected:
             const std::vector<uint32_t>& without = overlapped ? withoutOne : withoutAll;
             const std::string& what = t.what;
             const engine::Rect full = worldBox(t.node, t.node->getContentSize());
-            if (!contains(kScreen, full, 1.f)) fault(s, Check::OnScreen, what, "at " + describe(full));
+            // What a scroll view holds may stand partly beyond it: the player scrolls to it.
+            if (!insideClippingView(t.node) && !contains(kScreen, full, 1.f))
+                fault(s, Check::OnScreen, what, "at " + describe(full));
             const engine::Vec2 c(t.box.getMidX(), t.box.getMidY());
             if (!kScreen.containsPoint(c)) continue;
             const Cover cover = coverOf(s, without, t.node, t.box);
