@@ -314,7 +314,12 @@ void ScreenTour::recordBook() {
     s.enabledLayers = 4;
     save(s);
     DataManager* store = DataManager::getInstance();
-    store->saveData("KEY_BATTLE_REC", std::string("1:95:1,2:120:1,3:300:1"), true);
+    // Kills of the last three days, so the portraits read dates a player would see.
+    const long long now = static_cast<long long>(std::time(nullptr));
+    store->saveData("KEY_BATTLE_REC",
+                    "1:" + std::to_string(now - 3 * 86400) + ":1,2:" + std::to_string(now - 2 * 86400 + 3600) +
+                        ":1,3:" + std::to_string(now - 86400 + 7200) + ":1",
+                    true);
     store->saveData("KEY_ACH_MANAGER", std::string("1,1,1,0,0,0,0,0,0,0,0,0"), true);
     store->saveData("KEY_ACH_MANAGER_REWARD", std::string("1,0,0,0,0,0,0,0,0,0,0,0"), true);
     start();
