@@ -496,8 +496,10 @@ Ink inkOf(SDL_Surface* s) {
 // A number label steps by whole cells, so each glyph fills its cell: the font is the largest
 // whose widest digit fits the cell, and every glyph stands on the digits' common baseline.
 void drawDigits(Canvas& c, Fonts& fonts, const Picture& p) {
-    // The label is the first character; cells run up to '9'.
+    // The label is the first character, then what its cell shows when that differs; cells run
+    // up to '9'.
     const unsigned char first = p.label.empty() ? ',' : static_cast<unsigned char>(p.label[0]);
+    const std::string firstShows = p.label.size() > 1 ? p.label.substr(1) : std::string();
     const int cell = p.w, cellH = c.h();
     const int border = cellH >= 24 ? 2 : 1;
     const SDL_Color fg{p.colour.r, p.colour.g, p.colour.b, 255};
@@ -518,7 +520,7 @@ void drawDigits(Canvas& c, Fonts& fonts, const Picture& p) {
     const int top = (cellH - (zero.y1 - zero.y0)) / 2 - zero.y0;
     int n = 0;
     for (unsigned ch = first; ch <= '9'; ++ch, ++n) {
-        const std::string text(1, static_cast<char>(ch));
+        const std::string text = n == 0 && !firstShows.empty() ? firstShows : std::string(1, static_cast<char>(ch));
         TTF_SetFontOutline(f, border);
         SDL_Surface* back = TTF_RenderUTF8_Blended(f, text.c_str(), bg);
         TTF_SetFontOutline(f, 0);

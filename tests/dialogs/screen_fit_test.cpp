@@ -587,6 +587,31 @@ INSTANTIATE_TEST_SUITE_P(TopBar, NumberSheets,
                                            std::make_tuple("UI/numbers/num_text_white.png", 18, 22, ','),
                                            std::make_tuple("UI/num_loginbonus.png", 22, 30, '/')));
 
+// The login bonus writes its counts "/ %i" on sheets whose first cell is "/": that cell is the
+// sign a count of crystals reads with, a times sign, not a slash ("×1", not "/1"). A times
+// sign's ink is the same mirrored left to right; a slash's is not.
+TEST_F(ScreenFit, TheLoginBonusSheetsFirstCellIsATimesSign) {
+    for (const char* sheet : {"UI/num_loginbonus.png", "UI/num_loginbonus_notpress.png", "UI/num_loginbonus_up.png",
+                              "UI/num_loginbonus_up_notpress.png"}) {
+        SCOPED_TRACE(sheet);
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+        ASSERT_TRUE(engine::readPng(engine::FileUtils::instance().fullPathForFilename(sheet), w, h, px));
+        const int cell = 22;
+        ASSERT_GE(w, cell);
+        auto ink = [&](int x, int y) { return engine::unpackRGBA(px[static_cast<size_t>(y) * w + x]).a > 128; };
+        int inked = 0, mirrored = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < cell; ++x)
+                if (ink(x, y)) {
+                    ++inked;
+                    if (ink(cell - 1 - x, y)) ++mirrored;
+                }
+        ASSERT_GT(inked, 0) << "an empty cell";
+        EXPECT_GT(mirrored * 10, inked * 8) << mirrored << " of " << inked << " ink pixels have a mirror image";
+    }
+}
+
 // The purchase popup's big picture stands inside the frame, beside the page's first texts.
 TEST_F(ScreenFit, ThePurchasePicturesStandInsideTheFrameBesideTheirTexts) {
     startBattle();
