@@ -112,18 +112,38 @@ void ScreenTour::fingerStop(const std::string& name, const engine::Node* target,
     stopWith(std::move(shot));
 }
 
-void ScreenTour::stopWith(ScreenShot shot) {
-    engine::Director& d = engine::Director::instance();
+engine::Renderer* ScreenTour::drawOffscreen() {
     if (!offscreen_) offscreen_ = engine::createSdlRenderer(640, 960, false, "screens");
-    ASSERT_NE(offscreen_, nullptr) << "SDL cannot draw offscreen here";
     engine::Renderer* r = offscreen_.get();
-    d.swapRenderer(std::move(offscreen_));
+    if (r) engine::Director::instance().swapRenderer(std::move(offscreen_));
+    return r;
+}
+
+void ScreenTour::drawNowhere() {
+    std::unique_ptr<engine::Renderer> back = engine::Director::instance().swapRenderer(nullptr);
+    if (back) offscreen_ = std::move(back);
+}
+
+void ScreenTour::stopWith(ScreenShot shot) {
+    engine::Renderer* r = drawOffscreen();
+    ASSERT_NE(r, nullptr) << "SDL cannot draw offscreen here";
     step(1);
     if (!shot.root) shot.root = sceneRoot();
     const bool drawn = r->readPixels(shot.w, shot.h, shot.pixels);
     if (drawn && onStop) onStop(shot);
-    offscreen_ = d.swapRenderer(nullptr);
+    drawNowhere();
     ASSERT_TRUE(drawn) << shot.name;
+}
+
+bool ScreenTour::stepToVictory(double seconds) {
+    const int level = game()->bossLevel;
+    const bool killed = stepUntil(
+        [&] { return game()->bossLevel != level || engine::Director::instance().getSceneCount() >= 2; }, seconds);
+    if (!killed) return false;
+    const bool drawing = drawOffscreen() != nullptr;
+    const bool pushed = stepToPushedScene(3.0);
+    if (drawing) drawNowhere();
+    return pushed;
 }
 
 void ScreenTour::TearDown() {
@@ -247,7 +267,7 @@ void ScreenTour::tutorial() {
     MainLayer* base = field()->mainLayer;
     fingerStop("tutorial-07-finger", base->detectItem);
     for (int taps = 0; taps < 40 && base->getStatus() != MainLayer::kSummoning; ++taps) tapNode(base->detectItem);
-    ASSERT_TRUE(stepToPushedScene(10.0)) << "the summon does not kill the boss";
+    ASSERT_TRUE(stepToVictory(10.0)) << "the summon does not kill the boss";
     stepSeconds(1.5);
     stop("victory-tutorial");
     ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_close.png"));
@@ -394,7 +414,7 @@ void ScreenTour::summonToVictory() {
         step(5);
     }
     ASSERT_EQ(base->getStatus(), MainLayer::kSummoning) << "the priest does not summon";
-    ASSERT_TRUE(stepToPushedScene(15.0)) << "the summon does not kill the boss: level " << game()->bossLevel
+    ASSERT_TRUE(stepToVictory(15.0)) << "the summon does not kill the boss: level " << game()->bossLevel
                                           << ", HP " << boss()->NowBossHp();
     stepSeconds(1.5);
 }

@@ -77,6 +77,9 @@ protected:
     void TearDown() override;
     // Draws the current frame offscreen (one frame of game time) and hands it to onStop.
     void stopWith(ScreenShot shot);
+    // Puts the offscreen renderer in the director's hands, and takes it back.
+    engine::Renderer* drawOffscreen();
+    void drawNowhere();
     void stop(const std::string& name, engine::Node* root = nullptr);
     // A stop once the tutorial's finger has come to rest, pointing at `target`.
     void fingerStop(const std::string& name, const engine::Node* target, engine::Node* root = nullptr);
@@ -93,6 +96,9 @@ protected:
     void tapThenStop(const engine::Node* tapped, double settle, const std::string& name, engine::Node* root = nullptr);
     // Taps the main base's priest until the summon starts, then waits for the victory screen.
     void summonToVictory();
+    // Steps until the victory screen is pushed. The screen shows the battle as captured a
+    // second after the kill, so from the kill on the frames are drawn by the real renderer.
+    bool stepToVictory(double seconds);
     // A game at the base with the boss of `level` at its last tenth of HP.
     static SavedGame bossAlmostDown(int level);
 
