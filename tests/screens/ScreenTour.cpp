@@ -1,5 +1,8 @@
 #include "screens/ScreenTour.h"
 
+#include <cstdio>
+#include <ctime>
+
 #include "battle/BossAI.h"
 #include "battle/LayerManager.h"
 #include "battle/MainLayer.h"
@@ -189,6 +192,7 @@ const std::vector<ScreenTour::RouteCase>& ScreenTour::routes() {
         {"Tutorial", &ScreenTour::tutorial},
         {"MainScreen", &ScreenTour::mainScreen},
         {"RecordBook", &ScreenTour::recordBook},
+        {"MonsterBook", &ScreenTour::monsterBook},
         {"Casino", &ScreenTour::casino},
         {"LoginBonus", &ScreenTour::loginBonus},
         {"Popups", &ScreenTour::popups},
@@ -353,6 +357,39 @@ void ScreenTour::recordBook() {
     stepSeconds(0.3);
     stop("record-monsters-next", book->rootNode);
     tapThenStop(book->achTabButton, 0.3, "record-achievements", book->rootNode);
+}
+
+// Every boss in the monster book, for a player who has beaten them all, stepped through by
+// the book's next arrow (the one on the right).
+void ScreenTour::monsterBook() {
+    SavedGame s = SavedGame::pastTutorial();
+    s.bossLevel = 4;
+    s.enabledLayers = 4;
+    save(s);
+    const long long now = static_cast<long long>(std::time(nullptr));
+    std::string records;
+    for (int type = 1; type <= 15; ++type)
+        records += (type > 1 ? "," : "") + std::to_string(type) + ":" + std::to_string(now - (16 - type) * 3600) + ":1";
+    DataManager::getInstance()->saveData("KEY_BATTLE_REC", records, true);
+    start();
+    skipLoading();
+    tapNode(screen()->recordButton);
+    stepSeconds(0.6);
+    RecordDialog* book = screen()->recordDialog;
+    tapThenStop(book->monsterTabButton, 0.3, "monster-01", book->rootNode);
+    engine::Node* next = nullptr;
+    std::function<void(engine::Node*)> findNext = [&](engine::Node* n) {
+        if (auto* item = dynamic_cast<engine::MenuItem*>(n); item && pictureOf(item) == "UI/slide_left.png")
+            if (!next || centreOf(item).x > centreOf(next).x) next = item;
+        for (engine::Node* child : n->getChildren()) findNext(child);
+    };
+    findNext(book->monsterPage);
+    ASSERT_NE(next, nullptr) << "no next arrow";
+    for (int type = 2; type <= 15; ++type) {
+        char name[16];
+        std::snprintf(name, sizeof name, "monster-%02d", type);
+        tapThenStop(next, 0.3, name, book->rootNode);
+    }
 }
 
 namespace {

@@ -63,6 +63,7 @@ public:
     void tutorial();
     void mainScreen();
     void recordBook();
+    void monsterBook();
     void casino();
     void loginBonus();
     void popups();
