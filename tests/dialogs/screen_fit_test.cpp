@@ -101,6 +101,17 @@ std::vector<uint32_t> drawnFrame() {
     return px;
 }
 
+// A game picture as its file holds it, top row first.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    engine::Color4B at(int x, int y) const { return engine::unpackRGBA(px[static_cast<size_t>(y) * w + x]); }
+};
+
+bool readPicture(const std::string& name, Picture& out) {
+    return engine::readPng(engine::FileUtils::instance().fullPathForFilename(name), out.w, out.h, out.px);
+}
+
 // The scene drawn with `shown` visible or not.
 std::vector<uint32_t> drawnWith(engine::Node* node, bool shown) {
     const bool was = node->isVisible();
@@ -313,14 +324,14 @@ TEST_F(TutorialSteps, EachShowsItsAssistantWhole) {
         if (std::find(looked.begin(), looked.end(), picture) != looked.end()) return;
         looked.push_back(picture);
         // Each solid pixel of the picture changes the screen where it is drawn.
-        int w = 0, h = 0;
-        std::vector<uint32_t> texels;
-        ASSERT_TRUE(engine::readPng(engine::FileUtils::instance().fullPathForFilename(picture), w, h, texels));
+        Picture texels;
+        ASSERT_TRUE(readPicture(picture, texels));
+        const int w = texels.w, h = texels.h;
         const std::vector<uint32_t> shown = drawnWith(overlay.assistant, true), hidden = drawnWith(overlay.assistant, false);
         int solid = 0, unseen = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                if (engine::unpackRGBA(texels[static_cast<size_t>(y) * w + x]).a < 255) continue;
+                if (texels.at(x, y).a < 255) continue;
                 ++solid;
                 const engine::Vec2 at(box.getMinX() + x, box.getMaxY() - 1 - y);
                 if (!onScreen(engine::Rect(at.x, at.y, 1, 1)) || pixelAt(shown, at) == pixelAt(hidden, at)) ++unseen;
@@ -527,10 +538,10 @@ TEST_F(ScreenFit, ADestroyedFloorsTextsStayOnTheScreenBelowTheTopBar) {
 // The monster book's previous arrow is the next arrow drawn mirrored, so its picture carries
 // nothing that reads one way only: flipped top to bottom it is the same picture.
 TEST_F(ScreenFit, TheArrowPictureReadsTheSameMirrored) {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    ASSERT_TRUE(engine::readPng(engine::FileUtils::instance().fullPathForFilename("UI/slide_left.png"), w, h, px));
-    auto inkAt = [&](int x, int y) { return engine::unpackRGBA(px[static_cast<size_t>(y) * w + x]).a > 128; };
+    Picture arrow;
+    ASSERT_TRUE(readPicture("UI/slide_left.png", arrow));
+    const int w = arrow.w, h = arrow.h;
+    auto inkAt = [&](int x, int y) { return arrow.at(x, y).a > 128; };
     int differing = 0, inked = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -594,14 +605,13 @@ TEST_F(ScreenFit, TheLoginBonusSheetsFirstCellIsATimesSign) {
     for (const char* sheet : {"UI/num_loginbonus.png", "UI/num_loginbonus_notpress.png", "UI/num_loginbonus_up.png",
                               "UI/num_loginbonus_up_notpress.png"}) {
         SCOPED_TRACE(sheet);
-        int w = 0, h = 0;
-        std::vector<uint32_t> px;
-        ASSERT_TRUE(engine::readPng(engine::FileUtils::instance().fullPathForFilename(sheet), w, h, px));
+        Picture cells;
+        ASSERT_TRUE(readPicture(sheet, cells));
         const int cell = 22;
-        ASSERT_GE(w, cell);
-        auto ink = [&](int x, int y) { return engine::unpackRGBA(px[static_cast<size_t>(y) * w + x]).a > 128; };
+        ASSERT_GE(cells.w, cell);
+        auto ink = [&](int x, int y) { return cells.at(x, y).a > 128; };
         int inked = 0, mirrored = 0;
-        for (int y = 0; y < h; ++y)
+        for (int y = 0; y < cells.h; ++y)
             for (int x = 0; x < cell; ++x)
                 if (ink(x, y)) {
                     ++inked;
@@ -646,15 +656,15 @@ TEST_F(ScreenFit, EveryPurchasePagePictureShowsWhatItSells) {
     for (const char* picture : {"UI/menu_job/job_img_01.png", "UI/job_img_knight.png", "UI/menu_summon/popup_img_02.png",
                                 "UI/menu_item/item_01_01.png", "UI/job_img_white.png"}) {
         SCOPED_TRACE(picture);
-        int w = 0, h = 0;
-        std::vector<uint32_t> px;
-        ASSERT_TRUE(engine::readPng(engine::FileUtils::instance().fullPathForFilename(picture), w, h, px));
+        Picture card;
+        ASSERT_TRUE(readPicture(picture, card));
+        const int w = card.w, h = card.h;
         // Inside the border: how much differs from the card's own colour.
-        const engine::Color4B fill = engine::unpackRGBA(px[static_cast<size_t>(h / 8) * w + w / 8]);
+        const engine::Color4B fill = card.at(w / 8, h / 8);
         int marked = 0, all = 0;
         for (int y = h / 8; y < h - h / 8; ++y)
             for (int x = w / 8; x < w - w / 8; ++x, ++all) {
-                const engine::Color4B c = engine::unpackRGBA(px[static_cast<size_t>(y) * w + x]);
+                const engine::Color4B c = card.at(x, y);
                 if (std::abs(c.r - fill.r) + std::abs(c.g - fill.g) + std::abs(c.b - fill.b) > 48) ++marked;
             }
         EXPECT_GT(marked * 20, all) << marked << " of " << all << " pixels drawn on the card";
@@ -665,16 +675,16 @@ TEST_F(ScreenFit, EveryPurchasePagePictureShowsWhatItSells) {
 // panel's own title would be: the panel draws nothing there that the picture hides or that
 // peeks out around it.
 TEST_F(ScreenFit, TheReviewPanelLeavesItsTopToThePicture) {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    ASSERT_TRUE(engine::readPng(engine::FileUtils::instance().fullPathForFilename("UI/Review/dialog.png"), w, h, px));
-    ASSERT_GT(h, 60);
+    Picture panel;
+    ASSERT_TRUE(readPicture("UI/Review/dialog.png", panel));
+    const int w = panel.w;
+    ASSERT_GT(panel.h, 60);
     // Below the border and its highlight, across the middle where a centred title would stand.
-    const engine::Color4B fill = engine::unpackRGBA(px[static_cast<size_t>(30) * w + w / 2]);
+    const engine::Color4B fill = panel.at(w / 2, 30);
     int marked = 0;
     for (int y = 16; y < 44; ++y)
         for (int x = w / 2 - 80; x < w / 2 + 80; ++x) {
-            const engine::Color4B c = engine::unpackRGBA(px[static_cast<size_t>(y) * w + x]);
+            const engine::Color4B c = panel.at(x, y);
             if (std::abs(c.r - fill.r) + std::abs(c.g - fill.g) + std::abs(c.b - fill.b) > 24) ++marked;
         }
     EXPECT_EQ(marked, 0) << "pixels drawn over the panel's fill under its picture";
@@ -713,14 +723,11 @@ protected:
         stepSeconds(1.0);
     }
 
-    // The next frame as the real renderer draws it (installed only now: it is slow).
+    // The frame as the real renderer draws it.
     void drawFrame() {
-        auto sdl = engine::createSdlRenderer(640, 960, false, "boss in view");
-        ASSERT_NE(sdl, nullptr);
-        engine::Renderer* renderer = sdl.get();
-        engine::Director::instance().setRenderer(std::move(sdl));
-        step(1);
-        ASSERT_TRUE(renderer->readPixels(w, h, px));
+        px = drawnFrame();
+        w = 640;
+        h = 960;
     }
 
     static bool is(const Feature& f, const engine::Color4B& c) {
@@ -732,11 +739,10 @@ protected:
     static int inPicture(int type, const Feature& f) {
         char path[64];
         std::snprintf(path, sizeof path, "Boss/%02d/%02d_idle01.png", type, type);
-        int pw = 0, ph = 0;
-        std::vector<uint32_t> picture;
-        if (!engine::readPng(engine::FileUtils::instance().fullPathForFilename(path), pw, ph, picture)) return -1;
+        Picture picture;
+        if (!readPicture(path, picture)) return -1;
         return static_cast<int>(
-            std::count_if(picture.begin(), picture.end(), [&](uint32_t p) { return is(f, engine::unpackRGBA(p)); }));
+            std::count_if(picture.px.begin(), picture.px.end(), [&](uint32_t p) { return is(f, engine::unpackRGBA(p)); }));
     }
 
     // How many pixels of the drawn frame in [lo, hi) show the feature.

@@ -209,9 +209,10 @@ const std::vector<ScreenTour::RouteCase>& ScreenTour::routes() {
 // --- the routes ----------------------------------------------------------------------------------
 
 namespace {
-std::string stepName(int step) {
+// A stop's name with its number, as "tutorial-07".
+std::string numbered(const char* what, int n) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "tutorial-%02d", step);
+    std::snprintf(buf, sizeof buf, "%s-%02d", what, n);
     return buf;
 }
 }  // namespace
@@ -253,7 +254,7 @@ void ScreenTour::tutorial() {
         while (!HasFatalFailure()) {
             const int at = t->step;
             stepSeconds(1.5);  // the text has run out
-            stop(stepName(at), t->rootNode);
+            stop(numbered("tutorial", at), t->rootNode);
             if (at >= last) return;
             for (int taps = 0; taps < 4 && t->step == at; ++taps) {
                 tap(Game::SCREEN_CENTER);
@@ -330,27 +331,35 @@ void ScreenTour::mainScreen() {
     tapThenStop(screen()->moveToTopButton, 2.0, "main-top");
 }
 
-// The book's three tabs, from its button on the battle screen, for a player who has met
-// three bosses and unlocked three achievements (the first reward taken).
-void ScreenTour::recordBook() {
+void ScreenTour::saveBookPlayer(const std::vector<std::pair<int, long long>>& kills) {
     SavedGame s = SavedGame::pastTutorial();
     s.bossLevel = 4;
     s.enabledLayers = 4;
     save(s);
-    DataManager* store = DataManager::getInstance();
-    // Kills of the last three days, so the portraits read dates a player would see.
     const long long now = static_cast<long long>(std::time(nullptr));
-    store->saveData("KEY_BATTLE_REC",
-                    "1:" + std::to_string(now - 3 * 86400) + ":1,2:" + std::to_string(now - 2 * 86400 + 3600) +
-                        ":1,3:" + std::to_string(now - 86400 + 7200) + ":1",
-                    true);
-    store->saveData("KEY_ACH_MANAGER", std::string("1,1,1,0,0,0,0,0,0,0,0,0"), true);
-    store->saveData("KEY_ACH_MANAGER_REWARD", std::string("1,0,0,0,0,0,0,0,0,0,0,0"), true);
+    std::string records;
+    for (const auto& [type, ago] : kills)
+        records += (records.empty() ? "" : ",") + std::to_string(type) + ":" + std::to_string(now - ago) + ":1";
+    DataManager::getInstance()->saveData("KEY_BATTLE_REC", records, true);
+}
+
+RecordDialog* ScreenTour::openBook() {
     start();
     skipLoading();
     tapNode(screen()->recordButton);
     stepSeconds(0.6);
-    RecordDialog* book = screen()->recordDialog;
+    return screen()->recordDialog;
+}
+
+// The book's three tabs, from its button on the battle screen, for a player who has met
+// three bosses and unlocked three achievements (the first reward taken).
+void ScreenTour::recordBook() {
+    const long long day = 86400;
+    ASSERT_NO_FATAL_FAILURE(saveBookPlayer({{1, 3 * day}, {2, 2 * day - 3600}, {3, day - 7200}}));
+    DataManager* store = DataManager::getInstance();
+    store->saveData("KEY_ACH_MANAGER", std::string("1,1,1,0,0,0,0,0,0,0,0,0"), true);
+    store->saveData("KEY_ACH_MANAGER_REWARD", std::string("1,0,0,0,0,0,0,0,0,0,0,0"), true);
+    RecordDialog* book = openBook();
     stop("record-battles", book->rootNode);
     tapThenStop(book->monsterTabButton, 0.3, "record-monsters", book->rootNode);
     ASSERT_NO_FATAL_FAILURE(tapButton("UI/slide_left.png", book->monsterPage));
@@ -362,21 +371,11 @@ void ScreenTour::recordBook() {
 // Every boss in the monster book, for a player who has beaten them all, stepped through by
 // the book's next arrow (the one on the right).
 void ScreenTour::monsterBook() {
-    SavedGame s = SavedGame::pastTutorial();
-    s.bossLevel = 4;
-    s.enabledLayers = 4;
-    save(s);
-    const long long now = static_cast<long long>(std::time(nullptr));
-    std::string records;
-    for (int type = 1; type <= 15; ++type)
-        records += (type > 1 ? "," : "") + std::to_string(type) + ":" + std::to_string(now - (16 - type) * 3600) + ":1";
-    DataManager::getInstance()->saveData("KEY_BATTLE_REC", records, true);
-    start();
-    skipLoading();
-    tapNode(screen()->recordButton);
-    stepSeconds(0.6);
-    RecordDialog* book = screen()->recordDialog;
-    tapThenStop(book->monsterTabButton, 0.3, "monster-01", book->rootNode);
+    std::vector<std::pair<int, long long>> kills;
+    for (int type = 1; type <= 15; ++type) kills.push_back({type, (16 - type) * 3600LL});
+    ASSERT_NO_FATAL_FAILURE(saveBookPlayer(kills));
+    RecordDialog* book = openBook();
+    tapThenStop(book->monsterTabButton, 0.3, numbered("monster", 1), book->rootNode);
     engine::Node* next = nullptr;
     std::function<void(engine::Node*)> findNext = [&](engine::Node* n) {
         if (auto* item = dynamic_cast<engine::MenuItem*>(n); item && pictureOf(item) == "UI/slide_left.png")
@@ -385,11 +384,7 @@ void ScreenTour::monsterBook() {
     };
     findNext(book->monsterPage);
     ASSERT_NE(next, nullptr) << "no next arrow";
-    for (int type = 2; type <= 15; ++type) {
-        char name[16];
-        std::snprintf(name, sizeof name, "monster-%02d", type);
-        tapThenStop(next, 0.3, name, book->rootNode);
-    }
+    for (int type = 2; type <= 15; ++type) tapThenStop(next, 0.3, numbered("monster", type), book->rootNode);
 }
 
 namespace {
@@ -456,6 +451,12 @@ void ScreenTour::summonToVictory() {
     stepSeconds(1.5);
 }
 
+void ScreenTour::victoryThenClose(const std::string& name) {
+    ASSERT_NO_FATAL_FAILURE(summonToVictory());
+    if (!name.empty()) stop(name);
+    ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_close.png"));
+}
+
 // Every page of the purchase popup a player opens: the summon level and the knight from the
 // base's panel, an unlocked and a locked weapon from the first floor's panel.
 void ScreenTour::popups() {
@@ -516,9 +517,7 @@ void ScreenTour::popups() {
 void ScreenTour::victoryAndReview() {
     start(bossAlmostDown(2));
     skipLoading();
-    ASSERT_NO_FATAL_FAILURE(summonToVictory());
-    stop("victory");
-    ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_close.png"));
+    ASSERT_NO_FATAL_FAILURE(victoryThenClose("victory"));
     stepSeconds(0.6);
     ASSERT_NE(screen()->reviewDialogNode, nullptr) << "no review prompt";
     stop("review", screen()->reviewDialogNode);
@@ -532,9 +531,7 @@ void ScreenTour::victoryAndReview() {
 void ScreenTour::endingA() {
     start(bossAlmostDown(10));
     skipLoading();
-    ASSERT_NO_FATAL_FAILURE(summonToVictory());
-    stop("victory-last-boss");
-    ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_close.png"));
+    ASSERT_NO_FATAL_FAILURE(victoryThenClose("victory-last-boss"));
     step(2);
     EndingScene* e = runningLayer<EndingScene>();
     ASSERT_NE(e, nullptr) << "no ending";
@@ -553,8 +550,7 @@ void ScreenTour::endingB() {
     DataManager::getInstance()->saveData("KEY_BATTLE_REC", std::string("15:100:1"), true);
     start();
     skipLoading();
-    ASSERT_NO_FATAL_FAILURE(summonToVictory());
-    ASSERT_NO_FATAL_FAILURE(tapButton("UI/btn_close.png"));
+    ASSERT_NO_FATAL_FAILURE(victoryThenClose(""));
     step(2);
     ASSERT_NE(runningLayer<EndingScene>(), nullptr) << "no ending";
     for (double at : {7.7, 16.8, 22.2}) {

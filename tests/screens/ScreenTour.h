@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Menu.h"
@@ -24,6 +25,8 @@ struct ScreenShot {
     int w = 0, h = 0;
     std::vector<uint32_t> pixels;  // top row first
 };
+
+class RecordDialog;
 
 class ScreenTour : public GameFixture {
 public:
@@ -100,6 +103,13 @@ protected:
     // Steps until the victory screen is pushed. The screen shows the battle as captured a
     // second after the kill, so from the kill on the frames are drawn by the real renderer.
     bool stepToVictory(double seconds);
+    // The summon's victory, stopped at as `name` (not when empty), then closed.
+    void victoryThenClose(const std::string& name);
+    // A player at the fourth boss who has beaten the bosses of `kills` (type, seconds ago),
+    // so that the book reads dates a player would see.
+    void saveBookPlayer(const std::vector<std::pair<int, long long>>& kills);
+    // Starts that game and opens the record book from its button.
+    RecordDialog* openBook();
     // A game at the base with the boss of `level` at its last tenth of HP.
     static SavedGame bossAlmostDown(int level);
 

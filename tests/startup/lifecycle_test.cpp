@@ -327,6 +327,24 @@ void stepSeconds(float seconds) {
     for (float t = 0; t < seconds; t += 1.f / 60.f) engine::Director::instance().step(1.f / 60.f);
 }
 
+// A notice's text: its localized sentence with `name` where it says "%s".
+std::string noticeText(const char* key, const std::string& name) {
+    std::string text = LocalizedString(key, "");
+    text.replace(text.find("%s"), 2, name);
+    return text;
+}
+
+// A tap at the centre of the notice's close button, as the player closes it.
+void tapTheNoticeClose() {
+    engine::Director& d = engine::Director::instance();
+    engine::MenuItem* close = itemWithPicture(d.getRunningScene(), "UI/btn_close.png");
+    ASSERT_NE(close, nullptr);
+    const engine::Vec2 at = centreOnScreen(close);
+    d.touchBegan(1, at);
+    d.touchEnded(1, at);
+    stepSeconds(1.f);
+}
+
 }  // namespace
 
 // A store that SQLite calls damaged is kept aside, and the player reads where before the new
@@ -342,8 +360,7 @@ TEST_F(Lifecycle, ADamagedStoreIsNamedToThePlayerBeforeTheNewGameStarts) {
     ASSERT_FALSE(aside.empty());
     std::ifstream kept(aside, std::ios::binary);
     EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()) == damaged);
-    std::string told = LocalizedString("MSG_STORE_SET_ASIDE", "");
-    told.replace(told.find("%s"), 2, aside);
+    const std::string told = noticeText("MSG_STORE_SET_ASIDE", aside);
     EXPECT_EQ(textsOnScreen(), std::vector<std::string>{told});
     EXPECT_TRUE(app->noticeFirst()) << "the new game started before the player was told";
     EXPECT_FALSE(logged("Game mode set to Release"));
@@ -351,10 +368,7 @@ TEST_F(Lifecycle, ADamagedStoreIsNamedToThePlayerBeforeTheNewGameStarts) {
     // Running on, the notice stays; closed, the game starts.
     stepSeconds(5.f);
     EXPECT_EQ(textsOnScreen(), std::vector<std::string>{told});
-    engine::MenuItem* close = itemWithPicture(engine::Director::instance().getRunningScene(), "UI/btn_close.png");
-    ASSERT_NE(close, nullptr);
-    close->activate();
-    stepSeconds(1.f);
+    ASSERT_NO_FATAL_FAILURE(tapTheNoticeClose());
     EXPECT_FALSE(app->noticeFirst());
     EXPECT_TRUE(logged("Game mode set to Release"));
     EXPECT_NE(runningLayer<SplashScene>(), nullptr);
@@ -371,14 +385,11 @@ TEST_F(Lifecycle, AStoreThatCannotBeUsedIsToldAndTheGameNeverStarts) {
     app = std::make_unique<AppDelegate>();
     ASSERT_TRUE(app->applicationDidFinishLaunching());
     stepSeconds(1.f);
-    std::string told = LocalizedString("MSG_STORE_CANNOT_OPEN", "");
-    told.replace(told.find("%s"), 2, "cannot use " + temp.file("settings.sqlite") + ": it is a folder");
+    const std::string told =
+        noticeText("MSG_STORE_CANNOT_OPEN", "cannot use " + temp.file("settings.sqlite") + ": it is a folder");
     EXPECT_EQ(app->refusal(), told);
     EXPECT_EQ(textsOnScreen(), std::vector<std::string>{told});
-    engine::MenuItem* close = itemWithPicture(engine::Director::instance().getRunningScene(), "UI/btn_close.png");
-    ASSERT_NE(close, nullptr);
-    close->activate();
-    stepSeconds(1.f);
+    ASSERT_NO_FATAL_FAILURE(tapTheNoticeClose());
     EXPECT_TRUE(app->refusalClosed());
     EXPECT_EQ(textsOnScreen(), std::vector<std::string>{told});
     app->applicationDidEnterBackground();

@@ -33,6 +33,7 @@
 #include "scene/GameNode.h"
 #include "scene/TitleScene.h"
 #include "support/CleanEngine.h"
+#include "support/SceneQuery.h"
 #include "support/TempDir.h"
 
 // What a saved game holds; unset fields are left to the game's own defaults.
@@ -186,11 +187,7 @@ protected:
     }
 
     // The centre of a node's bounding box on the screen, where a player taps it.
-    static engine::Vec2 centreOf(const engine::Node* n) {
-        const engine::Rect r = n->getBoundingBox();
-        const engine::Vec2 mid(r.getMidX(), r.getMidY());
-        return n->getParent() ? n->getParent()->convertToWorldSpace(mid) : mid;
-    }
+    static engine::Vec2 centreOf(const engine::Node* n) { return centreOnScreen(n); }
 
     // Presses and releases at the centre of a node, then runs a frame.
     void press(const engine::Node* n) { tap(centreOf(n)); }

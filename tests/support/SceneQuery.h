@@ -28,3 +28,10 @@ inline engine::MenuItem* itemWithPicture(engine::Node* root, const std::string& 
         if (engine::MenuItem* found = itemWithPicture(child, picture)) return found;
     return nullptr;
 }
+
+// The centre of a node's bounding box on the screen, where a player taps it.
+inline engine::Vec2 centreOnScreen(const engine::Node* n) {
+    const engine::Rect r = n->getBoundingBox();
+    const engine::Vec2 mid(r.getMidX(), r.getMidY());
+    return n->getParent() ? n->getParent()->convertToWorldSpace(mid) : mid;
+}
